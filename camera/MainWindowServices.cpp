@@ -1,0 +1,4 @@
+#include "MainWindowServices.h"
+
+MainWindowServices* theMainWindow = nullptr;
+unsigned long imageCellOffset = 0;
