@@ -1,0 +1,130 @@
+#include "CamsimHost.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+speed_t speedConstant(unsigned bitsPerSecond) {
+    switch (bitsPerSecond) {
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    case 230400:
+        return B230400;
+    default:
+        throw std::invalid_argument("CamsimHost: no such speed " + std::to_string(bitsPerSecond));
+    }
+}
+
+std::runtime_error failure(const std::string& what) {
+    return std::runtime_error("CamsimHost: " + what + ": " + std::strerror(errno));
+}
+
+} // namespace
+
+CamsimHost::CamsimHost(const std::string& slavePath) {
+    fd_ = open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0)
+        throw failure("open " + slavePath);
+    termios t{};
+    if (tcgetattr(fd_, &t) != 0)
+        throw failure("tcgetattr");
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    cfsetispeed(&t, B9600);
+    cfsetospeed(&t, B9600);
+    if (tcsetattr(fd_, TCSANOW, &t) != 0)
+        throw failure("tcsetattr");
+    tcflush(fd_, TCIOFLUSH);
+}
+
+CamsimHost::~CamsimHost() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+void CamsimHost::write(const Bytes& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            throw failure("write");
+        pollfd p{fd_, POLLOUT, 0};
+        poll(&p, 1, 1000);
+    }
+}
+
+CamsimHost::Bytes CamsimHost::read(std::size_t count, int timeoutMs) {
+    Bytes got;
+    while (got.size() < count) {
+        pollfd p{fd_, POLLIN, 0};
+        int ready = poll(&p, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        std::uint8_t buffer[4096];
+        std::size_t want = std::min(count - got.size(), sizeof buffer);
+        ssize_t n = ::read(fd_, buffer, want);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (n <= 0)
+            break;
+        got.insert(got.end(), buffer, buffer + n);
+    }
+    return got;
+}
+
+void CamsimHost::setSpeed(unsigned bitsPerSecond) {
+    termios t{};
+    if (tcgetattr(fd_, &t) != 0)
+        throw failure("tcgetattr");
+    cfsetispeed(&t, speedConstant(bitsPerSecond));
+    cfsetospeed(&t, speedConstant(bitsPerSecond));
+    if (tcsetattr(fd_, TCSADRAIN, &t) != 0)
+        throw failure("tcsetattr");
+}
+
+namespace kodakwire {
+
+CamsimHost::Bytes command(std::uint8_t code, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3,
+                          std::uint8_t b4, std::uint8_t b5, std::uint8_t b6) {
+    return {code, b1, b2, b3, b4, b5, b6, 0x1A};
+}
+
+std::uint8_t xorOf(const std::uint8_t* begin, const std::uint8_t* end) {
+    std::uint8_t x = 0;
+    for (auto p = begin; p != end; ++p)
+        x ^= *p;
+    return x;
+}
+
+CamsimHost::Bytes pathPacket(const std::string& path) {
+    CamsimHost::Bytes packet(60, 0);
+    packet[0] = 0x80;
+    std::memcpy(packet.data() + 1, path.data(), std::min<std::size_t>(path.size(), 47));
+    for (int i = 49; i < 57; ++i)
+        packet[i] = 0xFF;
+    packet[59] = xorOf(packet.data() + 1, packet.data() + 59);
+    return packet;
+}
+
+} // namespace kodakwire

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A small scripted host on the slave side of camsim's pty: raw 8-bit line, explicit reads with
+// time-outs, no protocol knowledge. Tests and the pace benchmark build the exchanges from it.
+class CamsimHost {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+
+    // Opens the slave raw at 9600 bit/s and discards whatever is waiting. Throws on failure.
+    explicit CamsimHost(const std::string& slavePath);
+    ~CamsimHost();
+    CamsimHost(const CamsimHost&) = delete;
+    CamsimHost& operator=(const CamsimHost&) = delete;
+
+    void write(const Bytes& bytes);
+    // Returns as soon as `count` bytes arrived, or with what arrived once `timeoutMs` passed
+    // without the next byte.
+    Bytes read(std::size_t count, int timeoutMs = 5000);
+    // Sets the host port's speed (the pty keeps it as a setting only).
+    void setSpeed(unsigned bitsPerSecond);
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// The Kodak wire formats from the host's side, for building scripts.
+namespace kodakwire {
+
+CamsimHost::Bytes command(std::uint8_t code, std::uint8_t b1 = 0, std::uint8_t b2 = 0,
+                          std::uint8_t b3 = 0, std::uint8_t b4 = 0, std::uint8_t b5 = 0,
+                          std::uint8_t b6 = 0);
+// 0x80, the 58-byte path payload, and its exclusive or.
+CamsimHost::Bytes pathPacket(const std::string& path);
+std::uint8_t xorOf(const std::uint8_t* begin, const std::uint8_t* end);
+
+} // namespace kodakwire
