@@ -1,0 +1,90 @@
+#pragma once
+
+// The base of every camera driver: an invisible object window whose message queue is the
+// request queue, the state of one connection and the serial port layer the protocols build on.
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "CommandHandlerBase.h"
+#include "Dos.h"
+#include "IObjectWindow.h"
+
+class ImageRecord;
+class MainWindowServices;
+
+class Camera : public IObjectWindow, public CommandHandlerBase {
+public:
+    explicit Camera(MainWindowServices* mainWindow);
+    ~Camera() override;
+    Camera(const Camera&) = delete;
+    Camera& operator=(const Camera&) = delete;
+
+    // Serial port layer. Every operation runs on the camera thread and reports true/false;
+    // none retries: the protocols above decide what a short read means.
+    virtual bool openPort(std::uint32_t speed);
+    virtual bool closePort();
+    // Discards what waits in the receive queue, one byte per read; always true.
+    virtual bool purgeInput();
+    virtual bool openCard();
+    virtual bool closeCard();
+    virtual bool prepareDisconnect();
+    virtual bool powerUp();
+    virtual bool powerDown();
+    virtual bool usesPowerSessions();
+    // Switches only the port; the drivers' overrides switch the camera first.
+    virtual bool setSpeed(std::uint32_t speed);
+    // A status text reaches the status line always; a debug text alone only while the debug log
+    // window is open.
+    virtual void log(const std::optional<std::string>& statusText,
+                     const std::optional<std::string>& debugText = std::nullopt);
+    // Reads one byte and compares it; received (if given) is 0 when nothing arrived.
+    virtual bool waitForResponse(unsigned char expected, unsigned char* received = nullptr);
+    virtual bool sendResponse(unsigned char byte);
+    virtual std::string typeName() = 0;
+    virtual bool getCameraInfo() = 0;
+    virtual bool getImageList() = 0;
+    virtual bool getColourThumbnail(std::uint32_t objectNumber) = 0;
+    virtual bool getGrayscaleThumbnail(std::uint32_t objectNumber) = 0;
+    virtual bool transferImage(std::uint32_t objectNumber) = 0;
+    virtual bool deleteImage(std::uint32_t objectNumber) = 0;
+
+    // True only when all count bytes went out; the handle is then flushed.
+    bool writeBytes(const unsigned char* buffer, std::uint32_t count);
+    // True only when all count bytes arrived within the port's time-out; what did arrive stays
+    // in the buffer.
+    bool readBytes(unsigned char* buffer, std::uint32_t count);
+    bool sendCommandByte(unsigned char byte);
+
+    // Stamps creation, last access and last write with the record's date and time; true always.
+    bool setFileDate(const std::string& path, const ImageRecord* record);
+    static std::uint32_t fromBigEndian32(std::uint32_t value);
+    static std::uint32_t fromBigEndian16(std::uint16_t value);
+
+    // Posts a request (id, objectNumber) and counts it on the queue counter; any thread.
+    void postRequest(unsigned long id, std::uint32_t objectNumber);
+
+    // The port name the settings select: the typed device name, or "COM" and the number.
+    std::string portName() const;
+
+    // What portHandle holds while the port is not open.
+    static constexpr HFILE noPortHandle = NULLHANDLE;
+
+    MainWindowServices* mainWindow;
+    HFILE portHandle = noPortHandle;
+    std::uint32_t portSpeed = 0;
+    std::uint16_t imagesInMemory = 0;
+    std::uint16_t imagesOnCard = 0;
+    std::uint16_t cameraType = 0;
+    // Written by both threads (queue button, dispatcher, port open and close).
+    std::atomic<bool> purgeRequests{false};
+    bool cardOpen = false;
+    // Written on the camera thread, read by the main window.
+    std::atomic<bool> connected{false};
+
+protected:
+    // The request dispatcher, run by the camera thread's message loop once per request.
+    bool command(ICommandEvent& event) override;
+};

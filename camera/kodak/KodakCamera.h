@@ -1,0 +1,52 @@
+#pragma once
+
+// The Kodak family's command-and-packet protocol, shared by the DC25, DC120 and DC210 drivers.
+//
+// Command, host to camera, 8 bytes: code, argument bytes 1-6, 0x1A; acknowledged with 0xD1.
+// Host packet, 60 bytes: 0x80, 58 payload bytes, their exclusive or; answered 0xD2 (accepted)
+// or 0xE3 (checksum wrong, send again).
+// Data packet, camera to host, of a size fixed per call:
+//   DC210:        control byte 0x01, N-2 data bytes, exclusive or of the data bytes
+//   DC120, DC25:  N-1 data bytes, exclusive or of the data bytes
+// each answered 0xD2 or 0xE3; the completion byte 0x00 follows the last one.
+
+#include <cstdint>
+#include <string>
+
+#include "Camera.h"
+
+class KodakCamera : public Camera {
+public:
+    explicit KodakCamera(MainWindowServices* mainWindow);
+    ~KodakCamera() override;
+
+    bool openCard() override;
+    bool closeCard() override;
+    bool setSpeed(std::uint32_t speed) override;
+    bool getColourThumbnail(std::uint32_t objectNumber) override;
+    bool getGrayscaleThumbnail(std::uint32_t objectNumber) override;
+    bool transferImage(std::uint32_t objectNumber) override;
+    bool deleteImage(std::uint32_t objectNumber) override;
+
+    // True when the 8-byte command went out and was acknowledged with 0xD1.
+    bool sendCommand(unsigned char code, unsigned char b1 = 0, unsigned char b2 = 0,
+                     unsigned char b3 = 0, unsigned char b4 = 0, unsigned char b5 = 0,
+                     unsigned char b6 = 0);
+    // True when the camera accepted the packet; only 58-byte payloads are sent.
+    bool writePacket(const unsigned char* payload, std::uint32_t length);
+    // Reads length data bytes into buffer (at least length bytes) in packets of packetSize;
+    // true when all data and the completion byte arrived.
+    bool readData(unsigned char* buffer, std::uint32_t length, std::uint32_t packetSize);
+    // Builds the 58-byte path payload; false (payload untouched) for a path over 47 characters,
+    // which would not keep its terminating 0.
+    static bool makePathPayload(const std::string& path, unsigned char* payload);
+    // Converts a downloaded ".KDC" file into a JPEG file beside it.
+    bool convertKdcFile(const std::string& path, std::uint32_t size);
+
+    static constexpr std::uint32_t pathPayloadBytes = 58;
+    static constexpr std::uint32_t maxPathCharacters = 47;
+    // How often one data packet may fail its checksum before the read gives up.
+    static constexpr int maxChecksumRetries = 10;
+    // How often the camera may refuse one host packet before the write gives up.
+    static constexpr int maxPacketResends = 10;
+};
