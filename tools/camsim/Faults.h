@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace camsim {
+
+// Faults injected on request, each off unless its flag is given. Counts are 1-based: "after N"
+// means the first N go through.
+struct Faults {
+    std::optional<unsigned> badChecksumEvery;  // every Nth data packet goes out with a bad checksum
+    std::optional<unsigned> noAckAfter;        // commands after the Nth get no acknowledgement
+    std::optional<unsigned> silentAfterBytes;  // the camera sends nothing after N bytes
+    std::optional<std::uint8_t> controlByte;   // DC210 packets carry this instead of 0x01
+    std::optional<unsigned> noCompletionAfter; // completion bytes after the Nth are left out
+    unsigned hostPacketRejections = 0;         // each host packet is answered 0xE3 this often first
+};
+
+} // namespace camsim

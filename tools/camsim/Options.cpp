@@ -1,0 +1,82 @@
+#include "Options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace camsim {
+
+const char* const usageText =
+    "usage: camsim --model dc210|dc120|dc25 [--images DIR] [--link PATH] [--pace]\n"
+    "              [--check-line] [--trace FILE] [faults]\n"
+    "faults:\n"
+    "  --bad-checksum-every N   every Nth data packet has a bad checksum (its resend is good)\n"
+    "  --no-ack-after N         commands after the Nth are not acknowledged\n"
+    "  --silent-after N         the camera sends nothing after N bytes\n"
+    "  --control-byte B         DC210 data packets carry control byte B instead of 0x01\n"
+    "  --no-completion-after N  completion bytes after the Nth are left out\n"
+    "  --reject-host-packet N   every host packet is answered 0xE3 N times before 0xD2\n";
+
+namespace {
+
+unsigned long number(const std::string& option, const std::string& text, unsigned long max) {
+    char* end = nullptr;
+    errno = 0;
+    unsigned long value = std::strtoul(text.c_str(), &end, 0);
+    if (text.empty() || text[0] == '-' || *end != '\0' || errno != 0 || value > max)
+        throw UsageError(option + ": not a number up to " + std::to_string(max) + ": " + text);
+    return value;
+}
+
+} // namespace
+
+Options parseOptions(const std::vector<std::string>& arguments) {
+    Options options;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= arguments.size())
+                throw UsageError(option + " needs a value");
+            return arguments[++i];
+        };
+        auto count = [&](unsigned long min) {
+            unsigned long n = number(option, value(), 0xFFFFFFFFul);
+            if (n < min)
+                throw UsageError(option + " must be at least " + std::to_string(min));
+            return static_cast<unsigned>(n);
+        };
+        if (option == "--model")
+            options.model = value();
+        else if (option == "--images")
+            options.imagesDir = value();
+        else if (option == "--link")
+            options.linkPath = value();
+        else if (option == "--trace")
+            options.tracePath = value();
+        else if (option == "--pace")
+            options.pace = true;
+        else if (option == "--check-line")
+            options.checkLine = true;
+        else if (option == "--bad-checksum-every")
+            options.faults.badChecksumEvery = count(1);
+        else if (option == "--no-ack-after")
+            options.faults.noAckAfter = count(0);
+        else if (option == "--silent-after")
+            options.faults.silentAfterBytes = count(0);
+        else if (option == "--control-byte")
+            options.faults.controlByte = static_cast<std::uint8_t>(number(option, value(), 0xFF));
+        else if (option == "--no-completion-after")
+            options.faults.noCompletionAfter = count(0);
+        else if (option == "--reject-host-packet")
+            options.faults.hostPacketRejections = count(0);
+        else
+            throw UsageError("unknown option " + option);
+    }
+    if (options.model != "dc210" && options.model != "dc120" && options.model != "dc25")
+        throw UsageError("--model must be dc210, dc120 or dc25");
+    // Only the DC210 frames its packets with a control byte.
+    if (options.faults.controlByte && options.model != "dc210")
+        throw UsageError("--control-byte applies to the dc210 only");
+    return options;
+}
+
+} // namespace camsim
