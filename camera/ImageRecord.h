@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ICnrObj.h"
+#include "IRectangle.h"
 
 class ICnrCtl;
 
@@ -16,14 +17,6 @@ inline constexpr int thumbnailWidth = 96;
 inline constexpr int thumbnailHeight = 72;
 inline constexpr int thumbnailRowBytes = thumbnailWidth * 3;
 inline constexpr std::size_t thumbnailBytes = thumbnailRowBytes * thumbnailHeight;
-
-// The last drawn "Image" cell, in the container window's coordinates (origin bottom-left).
-struct ImageCellRect {
-    std::int32_t left = 0;
-    std::int32_t bottom = 0;
-    std::int32_t right = 0;
-    std::int32_t top = 0;
-};
 
 class ImageRecord : public ICnrObj {
 public:
@@ -58,7 +51,8 @@ public:
     std::string timeText;
     bool onCard = false;
     bool inMemory = false;
-    ImageCellRect imageCellRect;
+    // The last drawn "Image" cell in the container's window; all 0 until drawn or after a scroll.
+    IRectangle imageCellRect;
     std::uint32_t cameraNumber = 0;
     std::uint32_t objectNumber = 0;
 

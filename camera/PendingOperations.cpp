@@ -1,0 +1,31 @@
+// Stand-ins that let the camera link link before the request dispatcher, the .KDC converter and
+// the Kodak image operations arrive; each is deleted when the real one lands.
+
+#include "Camera.h"
+#include "KodakCamera.h"
+
+void Camera::postRequest(unsigned long, std::uint32_t) {}
+
+bool Camera::command(ICommandEvent&) {
+    return true;
+}
+
+bool KodakCamera::convertKdcFile(const std::string&, std::uint32_t) {
+    return false;
+}
+
+bool KodakCamera::getColourThumbnail(std::uint32_t) {
+    return false;
+}
+
+bool KodakCamera::getGrayscaleThumbnail(std::uint32_t) {
+    return false;
+}
+
+bool KodakCamera::transferImage(std::uint32_t) {
+    return false;
+}
+
+bool KodakCamera::deleteImage(std::uint32_t) {
+    return false;
+}
