@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ITextControl.h"
+
+// A static text.
+class IStaticText : public ITextControl {
+public:
+    static constexpr Style left{0x0000};
+    static constexpr Style center{0x0100};
+    static constexpr Style right{0x0200};
+    static Style defaultStyle() { return visible | left; }
+
+    IStaticText(unsigned long id, IWindow* parent, IWindow* owner,
+                const IRectangle& initial = IRectangle(), const Style& style = defaultStyle());
+    ~IStaticText() override;
+
+protected:
+    IStaticText() = default;
+};

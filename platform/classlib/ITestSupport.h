@@ -1,0 +1,63 @@
+#pragma once
+
+// Helpers for the tests: they let a test drive and look at windows without Qt headers.
+// Main thread only, unless noted.
+
+#include "IKeyboardEvent.h"
+#include "IPoint.h"
+#include "IRectangle.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class IWindow;
+class IMenu;
+
+namespace ITestSupport {
+
+// Pixels as 0xAARRGGBB, row by row from the top, as the window shows them now.
+struct Pixels {
+    long width = 0;
+    long height = 0;
+    std::vector<unsigned long> argb;
+    // A pixel by bottom-left coordinates.
+    unsigned long at(long x, long y) const { return argb[(height - 1 - y) * width + x]; }
+};
+Pixels grabWindow(const IWindow& window);
+// The container's data area (the window its draw events paint into).
+Pixels grabContainerData(const IWindow& container);
+
+// Runs the main loop's pending events, then keeps running it until the predicate holds or
+// the limit of passes is reached; returns the predicate's last value.
+bool processEventsUntil(const std::function<bool()>& done, int maxPasses = 100000);
+void processEvents();
+
+// A key typed at the window's focus widget (or the window), as the user would.
+void typeKey(IWindow& window, IKeyboardEvent::VirtualKey virtualKey, char32_t character, bool alt,
+             bool ctrl, bool shift);
+
+// What a menu item shows: the text without "~", the mnemonic letter, the key text after "\t".
+struct MenuItemLook {
+    bool exists = false;
+    std::string text;
+    char32_t mnemonic = 0;
+    std::string keyText;
+    bool enabled = false;
+    bool checkable = false;
+    bool checked = false;
+    bool isSubmenu = false;
+};
+MenuItemLook menuItemLook(const IMenu& menu, unsigned long itemId);
+// Clicks the item in its menu as the user would (for a submenu item: the item itself).
+void clickMenuItem(IMenu& menu, unsigned long itemId);
+
+// Makes the frame's window state minimized, maximized or normal as a window manager would.
+void setWindowState(IWindow& frame, bool minimized, bool maximized);
+
+// Asks the container for its pop-up menu at a point of its data area (bottom-left).
+void requestContainerMenu(IWindow& container, const IPoint& position);
+// Clicks a record's row as the user would.
+void clickContainerRow(IWindow& container, long rowIndex);
+
+} // namespace ITestSupport

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ICurrentThread.h"
+#include "IThreadFn.h"
+
+#include <memory>
+
+// A thread started on an IThreadFn or a member function. The thread runs detached: deleting the
+// IThread neither ends nor waits for it. The function object holds a reference while it runs.
+class IThread {
+public:
+    IThread();
+    // Starts a thread at once.
+    explicit IThread(IThreadFn* function, bool autoInitGUI = processIsPM());
+    template <class T>
+    IThread(T& object, void (T::*function)(), bool autoInitGUI = processIsPM()) : IThread() {
+        start(new MemberThreadFn<T>(object, function), autoInitGUI, true);
+    }
+    IThread(const IThread&) = delete;
+    IThread& operator=(const IThread&) = delete;
+    ~IThread();
+
+    // Starts the thread on the function. The thread adds its own reference; with
+    // adoptReference the caller's reference passes to the thread instead (so a function object
+    // made with new for this call alone goes away when the thread ends). autoInitGUI gives the
+    // thread a message queue for object windows.
+    void start(IThreadFn* function, bool autoInitGUI = processIsPM(), bool adoptReference = false);
+    template <class T>
+    void start(T& object, void (T::*function)(), bool autoInitGUI = processIsPM()) {
+        start(new MemberThreadFn<T>(object, function), autoInitGUI, true);
+    }
+
+    bool isStarted() const;
+    // Asks the thread's message loop (ICurrentThread::processMsgs) to return. From any thread.
+    void stopProcessingMsgs();
+
+    static ICurrentThread& current();
+    // True: this is a window-system process, so new threads get a message queue by default.
+    static bool processIsPM();
+
+    struct Data;
+
+private:
+    std::shared_ptr<Data> data_;
+};
