@@ -127,4 +127,25 @@ CamsimHost::Bytes pathPacket(const std::string& path) {
     return packet;
 }
 
+DataRead readData(CamsimHost& host, std::size_t length, std::size_t packetSize, bool controlByte) {
+    DataRead result;
+    const std::size_t first = controlByte ? 1 : 0;
+    while (result.data.size() < length) {
+        CamsimHost::Bytes packet = host.read(packetSize);
+        result.packets.push_back(packet);
+        if (packet.size() != packetSize)
+            return result;
+        if (xorOf(packet.data() + first, packet.data() + packetSize - 1) != packet.back()) {
+            host.write({0xE3});
+            continue;
+        }
+        host.write({0xD2});
+        std::size_t take = std::min(packetSize - 1 - first, length - result.data.size());
+        result.data.insert(result.data.end(), packet.begin() + static_cast<long>(first),
+                           packet.begin() + static_cast<long>(first + take));
+    }
+    result.completed = host.read(1) == CamsimHost::Bytes{0x00};
+    return result;
+}
+
 } // namespace kodakwire

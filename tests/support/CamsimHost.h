@@ -39,4 +39,15 @@ CamsimHost::Bytes command(std::uint8_t code, std::uint8_t b1 = 0, std::uint8_t b
 CamsimHost::Bytes pathPacket(const std::string& path);
 std::uint8_t xorOf(const std::uint8_t* begin, const std::uint8_t* end);
 
+struct DataRead {
+    CamsimHost::Bytes data; // `length` data bytes (the last packet's surplus dropped)
+    std::vector<CamsimHost::Bytes> packets; // every packet as it arrived, resends included
+    bool completed = false;                 // the completion byte 0x00 followed
+};
+
+// Reads `length` bytes in packets of `packetSize` as a Kodak host does: each packet answered
+// 0xD2, or 0xE3 when its checksum is wrong; then the completion byte. `controlByte`: the packet
+// leads with one (DC210). Stops early when a packet does not arrive whole.
+DataRead readData(CamsimHost& host, std::size_t length, std::size_t packetSize, bool controlByte);
+
 } // namespace kodakwire
