@@ -4,12 +4,6 @@
 #include "Camera.h"
 #include "KodakCamera.h"
 
-void Camera::postRequest(unsigned long, std::uint32_t) {}
-
-bool Camera::command(ICommandEvent&) {
-    return true;
-}
-
 bool KodakCamera::convertKdcFile(const std::string&, std::uint32_t) {
     return false;
 }

@@ -1,0 +1,295 @@
+// The request queue and its dispatcher: Camera::postRequest counts a request on the queue
+// counter and posts it to the camera object window; Camera::command carries each one out on the
+// camera thread, one at a time, in posting order.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Camera.h"
+#include "CameraRequest.h"
+#include "ConnectionSettings.h"
+#include "Dos.h"
+#include "IApplication.h"
+#include "ICnrCtl.h"
+#include "ICurrentThread.h"
+#include "ICustomButton.h"
+#include "IMenuBar.h"
+#include "ImageRecord.h"
+#include "MainWindowServices.h"
+#include "Script.h"
+
+namespace {
+
+constexpr unsigned long purgeItem = 1065;
+constexpr const char* purgeItemIdleText = "~Purge items\tAlt+P";
+
+std::string purgeItemText(unsigned long count) {
+    return "~Purge items (" + std::to_string(count) + ")\tAlt+P";
+}
+
+// The count lives only in the button's text; anything that is not a number counts as 0.
+long queueCount(const ICustomButton& button) {
+    const std::string text = button.text();
+    long count = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        if (count < 1000000000L)
+            count = count * 10 + (c - '0');
+    }
+    return count;
+}
+
+// A name the camera reported may become a file in the transfer directory only when it names
+// nothing but a file there.
+bool isPlainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::uint32_t> objectNumbersInContainerOrder(ICnrCtl& container) {
+    std::vector<std::uint32_t> numbers;
+    ICnrCtl::ObjectCursor cursor(container);
+    for (cursor.setToFirst(); cursor.isValid(); cursor.setToNext()) {
+        if (auto* record = dynamic_cast<ImageRecord*>(cursor.current()))
+            numbers.push_back(record->objectNumber);
+    }
+    return numbers;
+}
+
+} // namespace
+
+void Camera::postRequest(unsigned long id, std::uint32_t objectNumber) {
+    // Both threads count; each change is one step on the main thread, so none is lost.
+    IApplication::callOnMainThread([this] {
+        ICustomButton& button = mainWindow->queueButton();
+        const long count = queueCount(button) + 1;
+        button.setLatchable(true);
+        button.setText(std::to_string(count));
+        button.refresh();
+        IMenuBar& menu = mainWindow->menuBar();
+        menu.enableItem(purgeItem);
+        menu.checkItem(purgeItem, purgeRequests.load());
+        menu.setText(purgeItem, purgeItemText(static_cast<unsigned long>(count)));
+    });
+    postEvent(IEvent::command, IEventData(id), IEventData(objectNumber));
+}
+
+namespace {
+
+// The common tail of every request, dropped ones included.
+void countDown(Camera& camera) {
+    IApplication::callOnMainThread([&camera] {
+        MainWindowServices* window = camera.mainWindow;
+        ICustomButton& button = window->queueButton();
+        const long count = queueCount(button) - 1;
+        IMenuBar& menu = window->menuBar();
+        if (count < 1) {
+            button.releaseLatch();
+            button.clearLatchable();
+            button.setText("0");
+            menu.uncheckItem(purgeItem);
+            menu.disableItem(purgeItem);
+            menu.setText(purgeItem, purgeItemIdleText);
+            camera.purgeRequests = false;
+        } else {
+            button.setText(std::to_string(count));
+            menu.enableItem(purgeItem);
+            menu.checkItem(purgeItem, camera.purgeRequests.load());
+            menu.setText(purgeItem, purgeItemText(static_cast<unsigned long>(count)));
+        }
+    });
+    const unsigned long pauseSeconds = camera.mainWindow->settings().pauseBetweenCommands;
+    if (pauseSeconds != 0)
+        ICurrentThread::sleep(pauseSeconds * 1000);
+}
+
+// The local file of a record's image: the transfer directory directly followed by the record's
+// file name; empty when there is no record or its name would reach beyond the directory.
+std::string targetPath(Camera& camera, const ImageRecord* record) {
+    if (!record)
+        return {};
+    if (!isPlainFileName(record->fileName)) {
+        camera.log(std::nullopt,
+                   std::string("WARNING: the camera's file name is not a plain file name, no "
+                               "local path is used for it"));
+        return {};
+    }
+    const ConnectionSettings& settings = camera.mainWindow->settings();
+    return settings.copyText(settings.directory) + record->fileName;
+}
+
+// A "%s" script is started only with a usable path in its place.
+void runPathScript(Camera& camera, std::int32_t enabled, const std::string& commandLineField,
+                   const std::string& path) {
+    if (!enabled)
+        return;
+    const ConnectionSettings& settings = camera.mainWindow->settings();
+    const std::string commandLine = settings.copyText(commandLineField);
+    if (commandLine.empty() || path.empty())
+        return;
+    runScript(camera.mainWindow, commandLine, {{"%s", path}});
+}
+
+void runPlainScript(Camera& camera, std::int32_t enabled, const std::string& commandLineField) {
+    if (!enabled)
+        return;
+    const std::string commandLine = camera.mainWindow->settings().copyText(commandLineField);
+    if (!commandLine.empty())
+        runScript(camera.mainWindow, commandLine);
+}
+
+void runThumbnailRequest(Camera& camera, bool colour, std::uint32_t objectNumber) {
+    if (!camera.powerUp())
+        return;
+    const bool done = colour ? camera.getColourThumbnail(objectNumber)
+                             : camera.getGrayscaleThumbnail(objectNumber);
+    if (done)
+        camera.log(std::string());
+    else
+        camera.log(std::string(colour ? "Unable to transfer colour thumbnail."
+                                      : "Unable to transfer grayscale thumbnail."));
+    camera.powerDown();
+}
+
+void runTransferRequest(Camera& camera, std::uint32_t objectNumber) {
+    ConnectionSettings& settings = camera.mainWindow->settings();
+    ImageRecord* record = findImageRecord(objectNumber);
+    const std::string path = targetPath(camera, record);
+    if (record)
+        record->markTransferring();
+    if (camera.usesPowerSessions() && !camera.powerUp())
+        return;
+    const bool transferred = camera.transferImage(objectNumber);
+    camera.powerDown();
+    if (!transferred && settings.deleteFailedTransfers && !path.empty())
+        DosDelete(path.c_str());
+    if (transferred)
+        runPathScript(camera, settings.scriptAfterTransfer, settings.scriptAfterTransferName, path);
+}
+
+void runDeleteRequest(Camera& camera, std::uint32_t objectNumber) {
+    if (!camera.powerUp())
+        return;
+    ConnectionSettings& settings = camera.mainWindow->settings();
+    // Looked up before the deletion takes the record away.
+    const std::string path = targetPath(camera, findImageRecord(objectNumber));
+    if (camera.deleteImage(objectNumber)) {
+        runPathScript(camera, settings.scriptAfterDelete, settings.scriptAfterDeleteName, path);
+        if (settings.scriptNoMoreImages && camera.mainWindow->container().objectCount() == 0)
+            runPlainScript(camera, settings.scriptNoMoreImages, settings.scriptNoMoreImagesName);
+        camera.log(std::string());
+    } else {
+        camera.log(std::string("Unable to delete file."));
+    }
+    camera.powerDown();
+}
+
+void postFollowUpRequests(Camera& camera) {
+    ConnectionSettings& settings = camera.mainWindow->settings();
+    const std::vector<std::uint32_t> records =
+        objectNumbersInContainerOrder(camera.mainWindow->container());
+    auto postForEvery = [&](unsigned long id) {
+        for (std::uint32_t objectNumber : records)
+            camera.postRequest(id, objectNumber);
+    };
+    const std::uint16_t type = settings.cameraType;
+    if (settings.autoDownloadThumbnails && type != kodakDC120) {
+        if (settings.autoDownload4BitThumbnails && type == kodakDC210)
+            postForEvery(grayscaleThumbnailRequest);
+        if (settings.autoDownload24BitThumbnails)
+            postForEvery(colourThumbnailRequest);
+    }
+    if (settings.autoTransferImages)
+        postForEvery(transferRequest);
+}
+
+void runConnectRequest(Camera& camera) {
+    ConnectionSettings& settings = camera.mainWindow->settings();
+    bool ok = camera.openPort(9600);
+    if (ok) {
+        if (camera.usesPowerSessions())
+            ok = camera.powerUp();
+        else if (settings.baudRate != camera.portSpeed)
+            ok = camera.setSpeed(settings.baudRate);
+    }
+    ok = ok && camera.openCard();
+    ok = ok && camera.getCameraInfo();
+    ok = ok && camera.getImageList();
+    ok = ok && camera.powerDown();
+    if (!ok) {
+        if (camera.cardOpen)
+            camera.closeCard();
+        if (camera.usesPowerSessions())
+            camera.powerDown();
+        else if (camera.portSpeed > 9600)
+            camera.setSpeed(9600);
+        camera.closePort();
+        camera.log(std::string("Could not establish connection."));
+    } else {
+        camera.log(std::string("Connection established."));
+        if (settings.scriptAfterConnecting) {
+            const std::string commandLine = settings.copyText(settings.scriptAfterConnectingName);
+            if (!commandLine.empty()) {
+                const unsigned long count = camera.mainWindow->container().objectCount();
+                runScript(camera.mainWindow, commandLine, {{"%i", std::to_string(count)}});
+            }
+        }
+        postFollowUpRequests(camera);
+    }
+    camera.mainWindow->updateMenuItems();
+}
+
+void runDisconnectRequest(Camera& camera) {
+    ConnectionSettings& settings = camera.mainWindow->settings();
+    camera.powerUp();
+    if (camera.cardOpen)
+        camera.closeCard();
+    if (camera.usesPowerSessions())
+        camera.powerDown();
+    else if (camera.portSpeed > 9600)
+        camera.setSpeed(9600);
+    camera.prepareDisconnect();
+    camera.closePort();
+    camera.log(std::string());
+    camera.mainWindow->updateMenuItems();
+    runPlainScript(camera, settings.scriptDisconnect, settings.scriptDisconnectName);
+}
+
+} // namespace
+
+bool Camera::command(ICommandEvent& event) {
+    if (!purgeRequests) {
+        const unsigned long id = event.commandId();
+        const auto objectNumber = static_cast<std::uint32_t>(event.parameter2().asUnsignedLong());
+        switch (id) {
+        case grayscaleThumbnailRequest:
+        case colourThumbnailRequest:
+            runThumbnailRequest(*this, id == colourThumbnailRequest, objectNumber);
+            break;
+        case transferRequest:
+            runTransferRequest(*this, objectNumber);
+            break;
+        case deleteRequest:
+            runDeleteRequest(*this, objectNumber);
+            break;
+        case connectRequest:
+            runConnectRequest(*this);
+            break;
+        case disconnectRequest:
+            runDisconnectRequest(*this);
+            break;
+        default:
+            break;
+        }
+    }
+    countDown(*this);
+    event.setResult(true);
+    return true;
+}

@@ -1,0 +1,153 @@
+#include "CameraThread.h"
+
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "Camera.h"
+#include "ConnectionSettings.h"
+#include "ICurrentThread.h"
+#include "IException.h"
+#include "IFrameWindow.h"
+#include "IMessageBox.h"
+#include "IThread.h"
+#include "MainWindowServices.h"
+
+struct CameraThread::State {
+    explicit State(MainWindowServices* window) : mainWindow(window) {}
+
+    MainWindowServices* const mainWindow;
+    std::atomic<Camera*> camera{nullptr};
+    // Hands the camera object over between the thread and the owner's destructor, so that a
+    // camera made after the owner has gone is still closed.
+    std::mutex handOver;
+    bool ownerGone = false;
+};
+
+namespace {
+
+using DriverFactory = Camera* (*)(MainWindowServices*);
+
+struct DriverRow {
+    unsigned type;
+    const char* selectedLine;
+    // Null while the driver for this type is not built: no camera object, so not connected.
+    DriverFactory create;
+};
+
+// One row per camera type number; a driver joins by filling in its factory.
+const DriverRow driverTable[] = {
+    {agfaEPhoto, "-> selected camera type is \"Quill\"", nullptr},
+    {epsonPhotoPC, "-> selected camera type is \"Quill\"", nullptr},
+    {kodakDC25, "-> selected camera type is DC25", nullptr},
+    {kodakDC120, "-> selected camera type is DC120", nullptr},
+    {kodakDC210, "-> selected camera type is DC210", nullptr},
+    {olympus, "-> selected camera type is \"Quill\"", nullptr},
+    {sanyoVPCDSC, "-> selected camera type is \"Quill\"", nullptr},
+    {sierraSD640, "-> selected camera type is \"Quill\"", nullptr},
+    {toshibaPDR2, "-> selected camera type is \"Quill\"", nullptr},
+};
+
+const DriverRow* driverFor(unsigned type) {
+    for (const DriverRow& row : driverTable) {
+        if (row.type == type)
+            return &row;
+    }
+    return nullptr;
+}
+
+void debugLine(MainWindowServices* window, const std::string& text) {
+    window->log(std::nullopt, text);
+}
+
+void showError(MainWindowServices* window, const std::string& title, const std::string& text) {
+    IMessageBox box(&window->frame());
+    box.setTitle(title);
+    box.show(text, IMessageBox::okButton | IMessageBox::errorIcon);
+}
+
+void runCameraThread(CameraThread::State& state) {
+    MainWindowServices* window = state.mainWindow;
+    try {
+        debugLine(window, "-> increase priority for connection thread");
+        if (!ICurrentThread::setPriority(ICurrentThread::timeCritical, 31))
+            debugLine(window, "-> " + ICurrentThread::priorityReport());
+        debugLine(window, "-> creating camera connection object window");
+        const unsigned type = window->settings().cameraType;
+        const DriverRow* row = driverFor(type);
+        if (!row) {
+            debugLine(window, "ERROR: camera type \"" + std::to_string(type) + "\" not supported");
+            showError(window, "CameraThread Error", "Camera type not supported.");
+            window->closeByProgram();
+            return;
+        }
+        debugLine(window, row->selectedLine);
+        Camera* created = nullptr;
+        if (row->create) {
+            try {
+                created = row->create(window);
+            } catch (const std::bad_alloc&) {
+                created = nullptr;
+            }
+        }
+        if (!created)
+            return;
+        bool ownerGone = false;
+        {
+            std::lock_guard<std::mutex> guard(state.handOver);
+            ownerGone = state.ownerGone;
+            if (!ownerGone)
+                state.camera = created;
+        }
+        // Nobody will ask this camera to close any more: ask it here, behind anything queued.
+        if (ownerGone)
+            created->postEvent(IEvent::close);
+        debugLine(window, "-> running connection thread message loop");
+        ICurrentThread::processMsgs();
+    } catch (const IException& exception) {
+        showError(window, "CameraThread Exception Error", exception.text());
+    }
+}
+
+// What the started thread runs: it holds the shared state, never the CameraThread itself.
+class CameraThreadBody : public IThreadFn {
+public:
+    explicit CameraThreadBody(std::shared_ptr<CameraThread::State> shared)
+        : state(std::move(shared)) {}
+    void threadMain() override { runCameraThread(*state); }
+
+private:
+    std::shared_ptr<CameraThread::State> state;
+};
+
+} // namespace
+
+CameraThread::CameraThread(MainWindowServices* window)
+    : state(std::make_shared<State>(window)), mainWindow(window), camera(state->camera) {
+    debugLine(mainWindow, "-> camera connection thread created");
+}
+
+CameraThread::~CameraThread() {
+    Camera* open = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(state->handOver);
+        state->ownerGone = true;
+        open = state->camera.exchange(nullptr);
+    }
+    if (open) {
+        debugLine(mainWindow, "-> closing the camera connection object window");
+        open->postEvent(IEvent::close);
+    }
+    debugLine(mainWindow, "-> camera connection thread is ending");
+}
+
+void CameraThread::start() {
+    IThread thread;
+    thread.start(new CameraThreadBody(state), true, true);
+}
+
+void CameraThread::threadMain() {
+    const std::shared_ptr<State> keep = state;
+    runCameraThread(*keep);
+}
