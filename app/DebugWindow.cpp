@@ -1,0 +1,150 @@
+#include "DebugWindow.h"
+
+#include "DosFiles.h"
+#include "ICurrentThread.h"
+#include "IconResource.h"
+#include "MainWindow.h"
+#include "ProductInfo.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned long debugFrameId = 1100;
+constexpr unsigned long debugListBoxId = 1101;
+constexpr unsigned long debugWindowCommand = 1055;
+// A private event that tells the window on the main thread to take lines written elsewhere.
+constexpr unsigned long pendingLinesEvent = 0x1F00;
+
+} // namespace
+
+DebugWindow::DebugWindow(MainWindow* mainWindow)
+    : IFrameWindow(debugFrameId, IWindow::desktopWindow(), mainWindow, IRectangle(),
+                   IFrameWindow::defaultStyle(), std::string(productName) + " - Debug Log"),
+      mainWindow(mainWindow),
+      listBox(debugListBoxId, this, this, IRectangle(), IListBox::defaultStyle()),
+      pendingHandler_(*this) {
+    setIcon(programIconId);
+    setDeleteObjectOnDestroy(true);
+    setDestroyWindowOnDelete(true);
+    KeyHandlerBase::handleEventsFor(this);
+    CommandHandlerBase::handleEventsFor(this);
+    pendingHandler_.handleEventsFor(this);
+
+    ULONG action = 0;
+    HFILE file = NULLHANDLE;
+    if (DosOpen(debugLogFileName, &file, &action, 0, FILE_NORMAL,
+                OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+                OPEN_FLAGS_WRITE_THROUGH | OPEN_FLAGS_FAIL_ON_ERROR | OPEN_FLAGS_NO_CACHE |
+                    OPEN_FLAGS_SEQUENTIAL | OPEN_SHARE_DENYWRITE | OPEN_ACCESS_WRITEONLY,
+                nullptr) == NO_ERROR)
+        logFile = file;
+    else
+        logFile = NULLHANDLE;
+
+    listBox.setBackgroundColor(backgroundColor());
+
+    writeLine(std::string(productName) + ", v" + versionText + " (" + releaseDate + ")");
+    writeLine("");
+    if (logFile != NULLHANDLE)
+        writeLine(std::string("Debug information is logged to \"") + debugLogFileName + "\"");
+    else
+        writeLine(std::string("WARNING: could not open the debug file \"") + debugLogFileName +
+                  "\"");
+    writeLine("Debug log:");
+    writeLine("");
+
+    setClient(&listBox);
+
+    IProfile& profile = mainWindow->profile;
+    if (profile.containsApplication(debugWindowApplication)) {
+        profile.setDefaultApplicationName(debugWindowApplication);
+        long y2 = profile.integerWithKey("y2");
+        long x2 = profile.integerWithKey("x2");
+        long y1 = profile.integerWithKey("y1");
+        long x1 = profile.integerWithKey("x1");
+        moveSizeTo(
+            IRectangle(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)));
+    } else {
+        sizeTo(ISize(200, 200));
+    }
+}
+
+DebugWindow::~DebugWindow() {
+    pendingHandler_.stopHandlingEventsFor(this);
+    CommandHandlerBase::stopHandlingEventsFor(this);
+    KeyHandlerBase::stopHandlingEventsFor(this);
+    std::lock_guard<std::mutex> guard(fileLock_);
+    if (logFile != NULLHANDLE)
+        DosClose(logFile);
+    logFile = NULLHANDLE;
+}
+
+void DebugWindow::writeLine(const std::string& text) {
+    if (ICurrentThread::isMainThread()) {
+        // Lines queued by other threads were written before this one.
+        drainPendingLines();
+        listBox.addAsLast(text);
+    } else {
+        std::lock_guard<std::mutex> guard(pendingLock_);
+        pendingLines_.push_back(text);
+        postEvent(pendingLinesEvent);
+    }
+    std::lock_guard<std::mutex> guard(fileLock_);
+    if (logFile != NULLHANDLE) {
+        std::string line = text + "\r\n";
+        ULONG written = 0;
+        DosWrite(logFile, line.data(), static_cast<ULONG>(line.size()), &written);
+    }
+}
+
+void DebugWindow::drainPendingLines() {
+    std::deque<std::string> lines;
+    {
+        std::lock_guard<std::mutex> guard(pendingLock_);
+        lines.swap(pendingLines_);
+    }
+    for (const auto& line : lines)
+        listBox.addAsLast(line);
+}
+
+bool DebugWindow::PendingLinesHandler::dispatchHandlerEvent(IEvent& event) {
+    if (event.eventId() != pendingLinesEvent)
+        return false;
+    window_.drainPendingLines();
+    return true;
+}
+
+IFrameWindow& DebugWindow::close() {
+    IRectangle frameRect = (isMinimized() || isMaximized()) ? restoreRect() : rect();
+    IProfile& profile = mainWindow->profile;
+    profile.setDefaultApplicationName(debugWindowApplication);
+    profile.addOrReplaceElementWithKey("x1", frameRect.left());
+    profile.addOrReplaceElementWithKey("y1", frameRect.bottom());
+    profile.addOrReplaceElementWithKey("x2", frameRect.right());
+    profile.addOrReplaceElementWithKey("y2", frameRect.top());
+    return IFrameWindow::close();
+}
+
+bool DebugWindow::systemCommand(ICommandEvent& event) {
+    if (event.commandId() != SC_CLOSE)
+        return false;
+    mainWindow->postEvent(IEvent::command, debugWindowCommand, 0ul);
+    return true;
+}
+
+bool DebugWindow::virtualKeyPressed(IKeyboardEvent& event) {
+    switch (event.virtualKey()) {
+    case IKeyboardEvent::esc:
+        writeLine("(clearing debug log window)");
+        drainPendingLines();
+        listBox.removeAll();
+        return true;
+    case IKeyboardEvent::tab:
+    case IKeyboardEvent::backTab:
+        mainWindow->setFocus();
+        return true;
+    default:
+        return false;
+    }
+}
