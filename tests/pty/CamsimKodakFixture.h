@@ -30,7 +30,7 @@ public:
         Bytes packet = kodakwire::pathPacket(path);
         do {
             host->write(packet);
-            Bytes answer = host->read(1);
+            Bytes answer = host->read(1, 1000);
             if (answer.empty())
                 break;
             answers.push_back(answer[0]);

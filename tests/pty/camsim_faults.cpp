@@ -1,0 +1,134 @@
+// Each fault flag, the transcript and the symlink, on a DC210.
+#include "CamsimKodakFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using Bytes = CamsimHost::Bytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string picture = "\\PCCARD\\DCIMAGES\\DCP00001.JPG";
+
+class CamsimFault : public ::testing::Test, public CamsimKodakFixture {
+protected:
+    void startDc210(std::vector<std::string> extra) {
+        extra.insert(extra.begin(), {"--model", "dc210"});
+        start(extra);
+    }
+    fs::path scratch(const std::string& name) {
+        return fs::temp_directory_path() / (name + "-" + std::to_string(getpid()));
+    }
+};
+
+} // namespace
+
+TEST_F(CamsimFault, EveryNthDataPacketHasABadChecksumAndItsResendIsGood) {
+    startDc210({"--bad-checksum-every", "3"});
+    ASSERT_TRUE(command(kodakwire::command(0x93, 0, 0, 0, 1)));
+    ASSERT_EQ(pathPacket(picture), Bytes{0xD2});
+    auto read = kodakwire::readData(*host, 20736, 1026, true);
+    ASSERT_TRUE(read.completed);
+    // 21 packets, the 3rd, 6th, ... 21st sent twice: 28 in all, the bad one first each time.
+    ASSERT_EQ(read.packets.size(), 28u);
+    std::vector<std::size_t> bad;
+    for (std::size_t i = 0; i < read.packets.size(); ++i) {
+        const Bytes& p = read.packets[i];
+        if (kodakwire::xorOf(p.data() + 1, p.data() + p.size() - 1) != p.back())
+            bad.push_back(i);
+    }
+    EXPECT_EQ(bad, (std::vector<std::size_t>{2, 6, 10, 14, 18, 22, 26}));
+    EXPECT_EQ(Bytes(read.packets[2].begin(), read.packets[2].end() - 1),
+              Bytes(read.packets[3].begin(), read.packets[3].end() - 1));
+}
+
+TEST_F(CamsimFault, CommandsAfterTheNthAreNotAcknowledged) {
+    startDc210({"--no-ack-after", "2"});
+    ASSERT_TRUE(command(kodakwire::command(0x96)));
+    EXPECT_EQ(host->read(1), Bytes{0x00});
+    ASSERT_TRUE(command(kodakwire::command(0x97)));
+    EXPECT_EQ(host->read(1), Bytes{0x00});
+    host->write(kodakwire::command(0x7F));
+    EXPECT_TRUE(quiet());
+}
+
+TEST_F(CamsimFault, CameraFallsSilentAfterNBytes) {
+    startDc210({"--silent-after", "5"});
+    ASSERT_TRUE(command(kodakwire::command(0x7F)));
+    EXPECT_EQ(host->read(258, 600).size(), 4u);
+}
+
+TEST_F(CamsimFault, Dc210ControlByteCanBeWrong) {
+    startDc210({"--control-byte", "0x02"});
+    ASSERT_TRUE(command(kodakwire::command(0x7F)));
+    auto read = kodakwire::readData(*host, 256, 258, true);
+    ASSERT_EQ(read.packets.size(), 1u);
+    EXPECT_EQ(read.packets[0][0], 0x02);
+    EXPECT_TRUE(read.completed); // the checksum still covers the data only
+}
+
+TEST_F(CamsimFault, CompletionBytesAfterTheNthAreLeftOut) {
+    startDc210({"--no-completion-after", "1"});
+    ASSERT_TRUE(command(kodakwire::command(0x96)));
+    EXPECT_EQ(host->read(1), Bytes{0x00});
+    ASSERT_TRUE(command(kodakwire::command(0x7F)));
+    auto read = kodakwire::readData(*host, 256, 258, true);
+    EXPECT_EQ(read.data.size(), 256u);
+    EXPECT_FALSE(read.completed);
+}
+
+TEST_F(CamsimFault, HostPacketIsAnsweredE3NTimesBeforeItIsAccepted) {
+    startDc210({"--reject-host-packet", "2"});
+    ASSERT_TRUE(command(kodakwire::command(0x9D)));
+    EXPECT_EQ(pathPacket(picture), (Bytes{0xE3, 0xE3, 0xD2}));
+    EXPECT_EQ(host->read(1), Bytes{0x00});
+}
+
+TEST_F(CamsimFault, UnknownOptionMakesTheFixtureFailLoudly) {
+    EXPECT_THROW(CamsimProcess({"--model", "dc999"}), std::runtime_error);
+    EXPECT_THROW(CamsimProcess({"--model", "dc120", "--control-byte", "2"}), std::runtime_error);
+}
+
+TEST_F(CamsimFault, TraceHasOneLinePerBurstInEachDirection) {
+    fs::path trace = scratch("camsim-trace");
+    startDc210({"--trace", trace.string()});
+    ASSERT_TRUE(command(kodakwire::command(0x7F)));
+    ASSERT_TRUE(kodakwire::readData(*host, 256, 258, true).completed);
+    sim->stop();
+
+    std::ifstream in(trace);
+    std::vector<std::pair<std::string, std::size_t>> lines; // direction, byte count
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        double seconds = -1;
+        std::string direction, byte;
+        words >> seconds >> direction;
+        ASSERT_GE(seconds, 0.0) << line;
+        std::size_t n = 0;
+        while (words >> byte)
+            ++n;
+        lines.emplace_back(direction, n);
+    }
+    // Bursts in one direction may be split by a pause; joined, the exchange reads:
+    std::vector<std::pair<std::string, std::size_t>> joined;
+    for (const auto& l : lines)
+        if (!joined.empty() && joined.back().first == l.first)
+            joined.back().second += l.second;
+        else
+            joined.push_back(l);
+    const std::vector<std::pair<std::string, std::size_t>> expected = {
+        {"host", 8}, {"cam", 1 + 258}, {"host", 1}, {"cam", 1}};
+    EXPECT_EQ(joined, expected);
+    fs::remove(trace);
+}
+
+TEST_F(CamsimFault, LinkPointsAtTheSlaveWhileCamsimRuns) {
+    fs::path link = scratch("camsim-link");
+    startDc210({"--link", link.string()});
+    EXPECT_EQ(fs::read_symlink(link).string(), sim->slavePath());
+    sim->stop();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+}
