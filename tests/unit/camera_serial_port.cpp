@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -103,8 +104,9 @@ TEST_P(ControlBytes, AreWrittenWhole) {
     EXPECT_EQ(dcb[2] | dcb[3] << 8, static_cast<int>(c.hundredths));
     // The replacement and flow characters stay as queried.
     EXPECT_EQ(Bytes(dcb.begin() + 7, dcb.end()), (Bytes{0x00, 0x00, 0x11, 0x13}));
-    if (c.warning)
+    if (c.warning) {
         EXPECT_TRUE(window.hasLine(c.warning)) << c.warning;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
