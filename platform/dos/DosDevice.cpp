@@ -174,12 +174,14 @@ APIRET dosTerminalRead(DosHandle& handle, unsigned char* data, ULONG length, ULO
     const auto timeout = timeoutOf(handle.serial.dcb.usReadTimeout);
     ULONG got = 0;
     auto deadline = Clock::now() + timeout;
+    bool pollSaidReadable = false;
     *bytesRead = 0;
     while (got < length) {
         ssize_t n = ::read(handle.fd, data + got, length - got);
         if (n > 0) {
             got += static_cast<ULONG>(n);
             *bytesRead = got;
+            pollSaidReadable = false;
             if (mode == MODE_WAIT_READ_TIMEOUT || mode == MODE_NOWAIT_READ_TIMEOUT)
                 break;
             deadline = Clock::now() + timeout;
@@ -187,29 +189,26 @@ APIRET dosTerminalRead(DosHandle& handle, unsigned char* data, ULONG length, ULO
         }
         if (n < 0 && errno == EINTR)
             continue;
-        // In raw mode with VMIN 0 an empty queue reads as 0 bytes, not as end of file; a line
-        // whose other side is gone reads as EIO.
-        const bool hungUp = n < 0 && errno == EIO;
-        if (n < 0 && !hungUp && errno != EAGAIN)
+        if (n < 0 && errno != EAGAIN && errno != EIO)
             return DosMapErrno(errno);
+        // In raw mode with VMIN 0 an empty queue reads as 0 bytes. A line whose other side is gone
+        // reads as EIO, or as 0 bytes although poll() calls it readable.
+        const bool hungUp = (n < 0 && errno == EIO) || (n == 0 && pollSaidReadable);
         if (mode == MODE_NOWAIT_READ_TIMEOUT)
             break;
         if (hungUp) {
-            // Nobody on the other side: poll() would report that at once and for ever, so wait out
-            // the time-out asleep, as a silent line would have it.
+            // poll() would report the hang-up at once and for ever, so wait out the time-out
+            // asleep, as a silent line would have it.
             std::this_thread::sleep_until(deadline);
             break;
         }
+        if (Clock::now() >= deadline)
+            break;
         pollfd wait{handle.fd, POLLIN, 0};
         int ready = ::poll(&wait, 1, pollMillisecondsUntil(deadline));
         if (ready < 0 && errno != EINTR)
             return DosMapErrno(errno);
-        if (ready == 0 && Clock::now() >= deadline)
-            break;
-        if (ready > 0 && (wait.revents & POLLIN) == 0 && (wait.revents & (POLLHUP | POLLERR))) {
-            std::this_thread::sleep_until(deadline);
-            break;
-        }
+        pollSaidReadable = ready > 0;
     }
     return NO_ERROR;
 }
