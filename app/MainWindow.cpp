@@ -333,12 +333,15 @@ bool MainWindow::debugWindowOpen() const {
 void MainWindow::toggleDebugWindow() {
     constexpr unsigned long debugWindowItem = 1055;
     if (debugWindow.load() == nullptr) {
-        DosEnterCritSec();
+        // Left again even when the window cannot be built (its position is missing a key).
+        struct CriticalSection {
+            CriticalSection() { DosEnterCritSec(); }
+            ~CriticalSection() { DosExitCritSec(); }
+        } section;
         menuBar.checkItem(debugWindowItem);
         DebugWindow* window = new DebugWindow(this);
         debugWindow.store(window);
         window->show();
-        DosExitCritSec();
         return;
     }
     DebugWindow* window = debugWindow.load();
