@@ -1,0 +1,134 @@
+// A ".KDC" file is a 15680-byte header (byte 707: the compression kind, 7 for JPEG), two bytes
+// we skip, then JPEG data stored as 16-bit units with their bytes swapped. Put behind a fixed
+// JFIF start with the pairs turned back, it is a JPEG file.
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Dos.h"
+#include "ICurrentThread.h"
+#include "KodakCamera.h"
+#include "MainWindowServices.h"
+
+namespace {
+
+constexpr ULONG kdcHeaderBytes = 15680;
+constexpr ULONG kdcCompressionOffset = 707;
+constexpr unsigned char kdcJpegCompression = 7;
+constexpr ULONG progressStepBytes = 1000;
+// Pairs are copied a block at a time: two bytes per call would cost a system call per pair.
+// Even, so a block never splits a pair.
+constexpr ULONG copyBlockBytes = 64 * 1024;
+
+constexpr unsigned char jfifHeader[20] = {
+    0xFF, 0xD8,                   // start of image
+    0xFF, 0xE0,                   // application segment 0
+    0x00, 0x10,                   // segment length 16
+    0x4A, 0x46, 0x49, 0x46, 0x00, // "JFIF" and a zero byte
+    0x01, 0x02,                   // version 1.02
+    0x01,                         // dots per inch
+    0x00, 0x64,                   // horizontal density 100
+    0x00, 0x4B,                   // vertical density 75
+    0x00, 0x00,                   // no embedded thumbnail
+};
+
+bool endsWithKdc(const std::string& path) {
+    if (path.size() < 4)
+        return false;
+    std::string tail = path.substr(path.size() - 4);
+    for (char& c : tail)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".kdc";
+}
+
+} // namespace
+
+bool KodakCamera::convertKdcFile(const std::string& path, std::uint32_t size) {
+    const std::string base = path.size() >= 4 ? path.substr(0, path.size() - 4) : std::string();
+    log(std::nullopt, "converting " + path);
+
+    // Linux compares names with regard to case: the downloaded file keeps the camera's
+    // extension ("X.KDC"), so that file itself is the source. Looking for "X.kdc" first could
+    // pick up an older file that differs only in case.
+    const std::string source = endsWithKdc(path) ? path : base + ".kdc";
+    const std::string target = base + ".jpg";
+
+    bool result = false;
+    HFILE sourceFile = NULLHANDLE;
+    HFILE targetFile = NULLHANDLE;
+    std::vector<unsigned char> header;
+    ULONG action = 0;
+
+    if (DosOpen(source.c_str(), &sourceFile, &action, 0, FILE_NORMAL,
+                OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE | OPEN_FLAGS_SEQUENTIAL |
+                    OPEN_FLAGS_FAIL_ON_ERROR,
+                nullptr) != 0) {
+        sourceFile = NULLHANDLE;
+        log(std::nullopt, "ERROR: could not open \"" + base + ".kdc\"");
+    } else {
+        header.resize(kdcHeaderBytes);
+        ULONG got = 0;
+        if (DosRead(sourceFile, header.data(), kdcHeaderBytes, &got) != 0 || got < kdcHeaderBytes) {
+            log(std::nullopt, std::string("ERROR: could not read header from source file"));
+        } else if (header[kdcCompressionOffset] != kdcJpegCompression) {
+            // A file we cannot convert is no failure of the transfer that brought it.
+            result = true;
+            log(std::nullopt, std::string("ERROR; unrecognized .KDC compression"));
+        } else {
+            result = true;
+            log(std::string("Converting .KDC file to .JPG."));
+            ICurrentThread::setPriority(ICurrentThread::regular, 0);
+            if (DosOpen(target.c_str(), &targetFile, &action, 0, FILE_NORMAL,
+                        OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+                        OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE | OPEN_FLAGS_SEQUENTIAL |
+                            OPEN_FLAGS_FAIL_ON_ERROR,
+                        nullptr) != 0) {
+                targetFile = NULLHANDLE;
+                log(std::nullopt, "ERROR: could not open \"" + base + ".jpg\"");
+                result = false;
+            } else {
+                ULONG written = 0;
+                if (DosWrite(targetFile, jfifHeader, sizeof jfifHeader, &written) != 0 ||
+                    written < sizeof jfifHeader) {
+                    log(std::nullopt, std::string("ERROR: could not write jpeg header"));
+                    result = false;
+                } else {
+                    unsigned char skipped[2];
+                    DosRead(sourceFile, skipped, sizeof skipped, &got);
+                    const unsigned long total = size > kdcHeaderBytes ? size - kdcHeaderBytes : 0;
+                    std::unique_ptr<unsigned char[]> block(new unsigned char[copyBlockBytes]);
+                    unsigned long count = 0;
+                    bool more = got == sizeof skipped;
+                    while (more) {
+                        got = 0;
+                        DosRead(sourceFile, block.get(), copyBlockBytes, &got);
+                        // The copy ends at the first pair that is not whole; an odd last byte
+                        // is dropped.
+                        more = got == copyBlockBytes;
+                        const ULONG pairBytes = got & ~ULONG{1};
+                        for (ULONG i = 0; i < pairBytes; i += 2) {
+                            std::swap(block[i], block[i + 1]);
+                            count += 2;
+                            if (count % progressStepBytes == 0)
+                                mainWindow->setProgress(count, total);
+                        }
+                        // Failed data writes leave a shorter file; the result stands.
+                        if (pairBytes != 0)
+                            DosWrite(targetFile, block.get(), pairBytes, &written);
+                    }
+                }
+            }
+            ICurrentThread::setPriority(ICurrentThread::timeCritical, 31);
+        }
+    }
+
+    if (targetFile != NULLHANDLE)
+        DosClose(targetFile);
+    if (sourceFile != NULLHANDLE)
+        DosClose(sourceFile);
+    mainWindow->setProgress(0, 0);
+    return result;
+}

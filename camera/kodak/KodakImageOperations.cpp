@@ -1,0 +1,276 @@
+// The Kodak family's image operations: transfer, the two DC210 thumbnails and delete.
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "CameraRequest.h"
+#include "ConnectionSettings.h"
+#include "Dos.h"
+#include "ICnrCtl.h"
+#include "ImageRecord.h"
+#include "KodakCamera.h"
+#include "MainWindowServices.h"
+
+namespace {
+
+constexpr unsigned char thumbnailCommand = 0x93;
+constexpr unsigned char transferCommand = 0x9A;
+constexpr unsigned char deleteCommand = 0x9D;
+constexpr unsigned char dc25CardTransferCommand = 0x61;
+constexpr unsigned char dc25MemoryTransferCommand = 0x51;
+constexpr unsigned char completion = 0x00;
+
+constexpr std::uint32_t thumbnailPacketBytes = 1026;
+constexpr std::uint32_t grayscaleThumbnailBytes = 3456;
+constexpr std::uint32_t colourThumbnailBytes = 20736;
+constexpr int grayscaleRowBytes = thumbnailWidth / 2;
+
+// No serial camera's picture comes near this; a directory entry that claims more is broken, and
+// holding it would take the program's memory for nothing.
+constexpr std::uint32_t maxImageBytes = 256u * 1024 * 1024;
+
+std::uint32_t transferPacketBytes(std::uint16_t cameraType) {
+    switch (cameraType) {
+    case kodakDC210:
+        return 514;
+    case kodakDC120:
+        return 513;
+    default:
+        return 1025;
+    }
+}
+
+// The camera names the file; only a name that stays a file in the transfer directory may be
+// used on disk.
+bool isPlainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')
+            return false;
+    return true;
+}
+
+bool endsWithKdc(const std::string& name) {
+    if (name.size() < 4)
+        return false;
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return tail == ".KDC";
+}
+
+// The record's size text as we wrote it; anything else gives nullopt.
+std::optional<std::uint32_t> parseSize(const std::string& text) {
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+// Sends the path packet that follows an acknowledged command. The payload was built (and its
+// length checked) before the command went out, so the camera is never left waiting for it.
+bool sendPath(KodakCamera& camera, const std::string& path, const unsigned char* payload) {
+    camera.log(std::nullopt, "filename == \"" + path + "\"");
+    return camera.writePacket(payload, KodakCamera::pathPayloadBytes);
+}
+
+// The camera's path of a record, as a payload; false (with a log line) when it does not fit.
+bool pathPayloadFor(KodakCamera& camera, const ImageRecord& record, std::string& path,
+                    unsigned char* payload) {
+    path = record.cameraDirectory + record.fileName;
+    if (KodakCamera::makePathPayload(path, payload))
+        return true;
+    camera.log(std::nullopt, "...ERROR: the path \"" + path + "\" is too long for the camera");
+    return false;
+}
+
+} // namespace
+
+bool KodakCamera::transferImage(std::uint32_t objectNumber) {
+    log("Retrieving the image " + std::to_string(objectNumber) + " from the camera.");
+    ConnectionSettings& settings = mainWindow->settings();
+
+    bool result = false;
+    std::string localPath;
+    std::uint32_t size = 0;
+    ImageRecord* record = findImageRecord(objectNumber);
+    if (record && !isPlainFileName(record->fileName)) {
+        log(std::nullopt, std::string("...ERROR: the camera's file name is not a plain file "
+                                      "name; nothing is written"));
+        record = nullptr;
+    }
+    if (record) {
+        localPath = settings.copyText(settings.directory) + record->fileName;
+        HFILE file = NULLHANDLE;
+        ULONG action = 0;
+        const ULONG ifExists = settings.overwriteDuplicates ? OPEN_ACTION_REPLACE_IF_EXISTS
+                                                            : OPEN_ACTION_FAIL_IF_EXISTS;
+        const APIRET rc = DosOpen(localPath.c_str(), &file, &action, 0, FILE_NORMAL,
+                                  OPEN_ACTION_CREATE_IF_NEW | ifExists,
+                                  OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE |
+                                      OPEN_FLAGS_SEQUENTIAL | OPEN_FLAGS_FAIL_ON_ERROR,
+                                  nullptr);
+        if (rc != 0) {
+            log(std::string("Image file already exists."),
+                "...ERROR: DosOpen() returned rc==" + std::to_string(rc));
+            return true;
+        }
+
+        std::string cameraPath;
+        unsigned char payload[pathPayloadBytes];
+        const std::optional<std::uint32_t> parsed = parseSize(record->sizeText);
+        std::unique_ptr<unsigned char[]> buffer;
+        // Settled before the camera is asked, so a size we cannot hold never starts a transfer
+        // that would leave the camera sending into the void.
+        if (parsed && *parsed <= maxImageBytes) {
+            size = *parsed;
+            buffer.reset(new (std::nothrow) unsigned char[size != 0 ? size : 1]);
+        }
+        if (!buffer) {
+            log(std::nullopt,
+                "...ERROR: cannot hold an image of " + record->sizeText + " bytes in memory");
+        } else if (cameraType == kodakDC25 || pathPayloadFor(*this, *record, cameraPath, payload)) {
+            bool asked = false;
+            if (cameraType == kodakDC25) {
+                const std::uint16_t number = static_cast<std::uint16_t>(record->cameraNumber);
+                const std::uint16_t wire =
+                    record->onCard ? static_cast<std::uint16_t>(number - 500) : number;
+                asked = sendCommand(
+                    record->onCard ? dc25CardTransferCommand : dc25MemoryTransferCommand, 0,
+                    static_cast<unsigned char>(wire >> 8), static_cast<unsigned char>(wire & 0xFF));
+            } else {
+                asked = sendCommand(transferCommand) && sendPath(*this, cameraPath, payload);
+            }
+            if (asked && readData(buffer.get(), size, transferPacketBytes(cameraType))) {
+                ULONG written = 0;
+                DosWrite(file, buffer.get(), size, &written);
+                buffer.reset();
+                // Bytes still held in the handle reach the disk only at the close; a full disk
+                // found then loses the picture as surely as a short write.
+                const APIRET closeRc = DosClose(file);
+                file = NULLHANDLE;
+                if (written == size && closeRc == 0) {
+                    log(std::string("Finished transfering file."));
+                    record->markTransferred();
+                    result = true;
+                } else if (written != size) {
+                    log(std::string("Unable to save the file."),
+                        "...ERROR: wrote " + std::to_string(written) + " of " +
+                            std::to_string(size) + " bytes");
+                } else {
+                    log(std::string("Unable to save the file."),
+                        "...ERROR: DosClose() returned rc==" + std::to_string(closeRc));
+                }
+            }
+        }
+        if (file != NULLHANDLE)
+            DosClose(file);
+    }
+
+    if (result) {
+        setFileDate(localPath, record);
+        if (endsWithKdc(record->fileName) && settings.convertKdcToJpg)
+            convertKdcFile(localPath, size);
+        if (settings.deleteAfterTransfer && cameraType == kodakDC210)
+            postRequest(deleteRequest, objectNumber);
+        log(std::string());
+    } else {
+        log(std::string("Unable to transfer file."));
+    }
+    return result;
+}
+
+namespace {
+
+// Fetches one thumbnail's camera bytes: command 0x93 with the kind in argument byte 4, the path
+// packet, then the data in 1026-byte packets.
+bool readThumbnail(KodakCamera& camera, const ImageRecord& record, unsigned char kind,
+                   std::vector<unsigned char>& data) {
+    std::string path;
+    unsigned char payload[KodakCamera::pathPayloadBytes];
+    if (!pathPayloadFor(camera, record, path, payload))
+        return false;
+    if (!camera.sendCommand(thumbnailCommand, 0, 0, 0, kind) || !sendPath(camera, path, payload))
+        return false;
+    return camera.readData(data.data(), static_cast<std::uint32_t>(data.size()),
+                           thumbnailPacketBytes);
+}
+
+} // namespace
+
+bool KodakCamera::getGrayscaleThumbnail(std::uint32_t objectNumber) {
+    log("Retrieving grayscale thumbnail for image " + std::to_string(objectNumber) + ".");
+    ImageRecord* record = findImageRecord(objectNumber);
+    if (!record)
+        return false;
+    std::vector<unsigned char> data(grayscaleThumbnailBytes);
+    if (!readThumbnail(*this, *record, 0, data))
+        return false;
+    {
+        std::lock_guard<std::mutex> hold(record->thumbnailLock);
+        // Camera rows run top first, two 4-bit pixels per byte, the left one in the low bits.
+        for (int row = 0; row < thumbnailHeight; ++row) {
+            unsigned char* out =
+                record->thumbnail.data() + (thumbnailHeight - 1 - row) * thumbnailRowBytes;
+            const unsigned char* in = data.data() + row * grayscaleRowBytes;
+            for (int i = 0; i < grayscaleRowBytes; ++i) {
+                const unsigned char left = static_cast<unsigned char>((in[i] & 0x0F) * 17);
+                const unsigned char right = static_cast<unsigned char>((in[i] >> 4) * 17);
+                std::fill_n(out + 6 * i, 3, left);
+                std::fill_n(out + 6 * i + 3, 3, right);
+            }
+        }
+    }
+    record->refresh();
+    return true;
+}
+
+bool KodakCamera::getColourThumbnail(std::uint32_t objectNumber) {
+    log("Retrieving colour thumbnail for image " + std::to_string(objectNumber) + ".");
+    ImageRecord* record = findImageRecord(objectNumber);
+    if (!record)
+        return false;
+    std::vector<unsigned char> data(colourThumbnailBytes);
+    if (!readThumbnail(*this, *record, 1, data))
+        return false;
+    {
+        std::lock_guard<std::mutex> hold(record->thumbnailLock);
+        // Camera rows run top first in red, green, blue; ours bottom first in blue, green, red.
+        for (int row = 0; row < thumbnailHeight; ++row) {
+            unsigned char* out =
+                record->thumbnail.data() + (thumbnailHeight - 1 - row) * thumbnailRowBytes;
+            const unsigned char* in = data.data() + row * thumbnailRowBytes;
+            for (int pixel = 0; pixel < thumbnailWidth; ++pixel) {
+                out[3 * pixel] = in[3 * pixel + 2];
+                out[3 * pixel + 1] = in[3 * pixel + 1];
+                out[3 * pixel + 2] = in[3 * pixel];
+            }
+        }
+    }
+    record->refresh();
+    return true;
+}
+
+bool KodakCamera::deleteImage(std::uint32_t objectNumber) {
+    log("Deleting the image " + std::to_string(objectNumber) + " from the camera.");
+    ImageRecord* record = findImageRecord(objectNumber);
+    if (!record)
+        return false;
+    std::string path;
+    unsigned char payload[pathPayloadBytes];
+    if (!pathPayloadFor(*this, *record, path, payload))
+        return false;
+    if (!sendCommand(deleteCommand) || !sendPath(*this, path, payload) ||
+        !waitForResponse(completion))
+        return false;
+    mainWindow->container().deleteObject(record);
+    return true;
+}
