@@ -303,7 +303,7 @@ bool MainWindow::systemCommand(ICommandEvent& event) {
     if (DosQuerySysInfo(QSV_VERSION_MAJOR, QSV_VERSION_MINOR, version, sizeof version) ==
             NO_ERROR &&
         version[0] <= 20 && version[1] < 40)
-        std::exit(0);
+        std::_Exit(0);
     return false;
 }
 

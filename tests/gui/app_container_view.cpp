@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 #include "IPresSpace.h"
+#include "ITestSupport.h"
 #include "ImageRecord.h"
 #include "MainWindow.h"
 
@@ -150,6 +151,54 @@ TEST_F(AppContainerView, TheBackgroundShowsSelectionAndCursorTheCursorWinning) {
         EXPECT_EQ(space.at(119, 109).index, c.index) << c.name;
         EXPECT_EQ(space.at(120, 110).index, -100) << c.name;
         window->container.deleteAllObjects();
+    }
+}
+
+unsigned long argbOf(const IColor& color) {
+    return 0xFF000000ul | (static_cast<unsigned long>(color.redMix()) << 16) |
+           (static_cast<unsigned long>(color.greenMix()) << 8) | color.blueMix();
+}
+
+TEST_F(AppContainerView, TheContainerOnScreenShowsEachThumbnailWhereItsCellSays) {
+    ImageRecord* cursored = addRecord(1);
+    ImageRecord* selected = addRecord(2);
+    ImageRecord* plain = addRecord(3);
+    selected->markTransferred();
+    plain->markTransferring();
+    window->container.setCursor(cursored);
+    window->container.setSelected(selected);
+    ASSERT_TRUE(ITestSupport::processEventsUntil([&] {
+        return !cursored->imageCellRect.isEmpty() && !selected->imageCellRect.isEmpty() &&
+               !plain->imageCellRect.isEmpty();
+    }));
+    ITestSupport::Pixels pixels = ITestSupport::grabContainerData(window->container);
+
+    struct Row {
+        const char* name;
+        ImageRecord* record;
+        unsigned long band;
+        long background;
+    };
+    for (const Row& row :
+         {Row{"cursored", cursored, argbOf(IColor(204, 204, 204)), IPresSpace::clrBlack},
+          Row{"selected", selected, argbOf(IColor(255, 0, 0)), IPresSpace::clrDarkGray},
+          Row{"plain", plain, argbOf(IColor(0, 0, 255)), IPresSpace::clrWhite}}) {
+        IRectangle cell = row.record->imageCellRect;
+        ASSERT_LE(cell.right(), pixels.width) << row.name;
+        ASSERT_LE(cell.top(), pixels.height) << row.name;
+        ASSERT_GE(cell.left(), 0) << row.name;
+        ASSERT_GE(cell.bottom(), 0) << row.name;
+        long x1 = cell.left() + (cell.width() - 96) / 2 - 1;
+        long y1 = cell.bottom() + (cell.height() - 72) / 2;
+        EXPECT_EQ(pixels.at(x1 + 1, y1), row.band) << row.name;
+        EXPECT_EQ(pixels.at(x1 + 95, y1 + 1), row.band) << row.name;
+        EXPECT_EQ(pixels.at(x1 + 1, y1 + 2), argbOf(IColor(204, 204, 204))) << row.name;
+        EXPECT_EQ(pixels.at(x1 + 95, y1 + 71), argbOf(IColor(204, 204, 204))) << row.name;
+        if (cell.height() > 72 + 1) {
+            long backgroundY = y1 + 72 < cell.top() ? y1 + 72 : cell.bottom();
+            EXPECT_EQ(pixels.at(x1 + 1, backgroundY), argbOf(IColor::fromIndex(row.background)))
+                << row.name;
+        }
     }
 }
 
