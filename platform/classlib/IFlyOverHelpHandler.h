@@ -23,6 +23,7 @@ public:
 
     // From any thread.
     IFlyOverHelpHandler& setFlyText(const IWindow& control, const std::string& text);
+    // Back to the string table's text.
     IFlyOverHelpHandler& removeFlyText(const IWindow& control);
     // The text that would show for the control now; empty for none.
     std::string flyText(const IWindow& control) const;

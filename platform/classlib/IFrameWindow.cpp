@@ -1,0 +1,256 @@
+#include "IFrameWindow.h"
+
+#include "IApplication.h"
+#include "ICommandEvent.h"
+#include "IResourceLibrary.h"
+#include "ISizeEvent.h"
+#include "qt/Widgets.h"
+#include "qt/WindowData.h"
+
+#include <QCloseEvent>
+#include <QResizeEvent>
+
+FrameWidget::FrameWidget() : body_(new QWidget(this)), layout_(new QVBoxLayout(body_)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    setCentralWidget(body_);
+}
+
+void FrameWidget::closeEvent(QCloseEvent* event) {
+    // The window manager's close button is the system menu's close: the frame's handlers decide.
+    event->ignore();
+    if (IWindow* window = windowOfWidget(this))
+        window->postEvent(IEvent::systemCommand, IEventData(SC_CLOSE), IEventData(2, 0));
+}
+
+void FrameWidget::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (trackRestore && windowState() == Qt::WindowNoState)
+        restoreGeometry = geometry();
+    if (IWindow* window = windowOfWidget(this)) {
+        ISizeEvent sizeEvent(window, ISize(event->oldSize().width(), event->oldSize().height()),
+                             ISize(event->size().width(), event->size().height()));
+        window->dispatch(sizeEvent);
+    }
+}
+
+void FrameWidget::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (trackRestore && windowState() == Qt::WindowNoState)
+        restoreGeometry = geometry();
+}
+
+void FrameWidget::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState &&
+        restoreGeometry.isValid() && geometry() != restoreGeometry) {
+        // Back to normal: the rectangle set while minimized or maximized applies now.
+        setGeometry(restoreGeometry);
+    }
+}
+
+IFrameWindow::IFrameWindow(const std::string& title, unsigned long id, const Style& style)
+    : IFrameWindow(id, nullptr, nullptr, IRectangle(), style, title) {}
+
+IFrameWindow::IFrameWindow(unsigned long id, IWindow* parent, IWindow* owner,
+                           const IRectangle& initial, const Style& style,
+                           const std::string& title) {
+    ensureApplication();
+    data().id = id;
+    data().parent = parent;
+    data().owner = owner;
+    runOnMainThread([&] {
+        installKeyRouting();
+        auto* frame = new FrameWidget;
+        frame->setWindowTitle(QString::fromStdString(title));
+        attachWidget(this, frame);
+        if (!initial.isEmpty())
+            frame->setGeometry(toQtRect(initial, desktopHeight()));
+        frame->restoreGeometry = frame->geometry();
+    });
+    if (style.contains(accelerator))
+        setAcceleratorTable(id);
+    if (style.contains(visible))
+        show();
+}
+
+IFrameWindow::~IFrameWindow() {
+    releaseWidget(this);
+}
+
+IFrameWindow& IFrameWindow::setTitle(const std::string& title) {
+    withWidget(this, [&](QWidget* w) { w->setWindowTitle(QString::fromStdString(title)); });
+    return *this;
+}
+
+std::string IFrameWindow::title() const {
+    std::string result;
+    withWidget(this, [&](QWidget* w) { result = w->windowTitle().toStdString(); });
+    return result;
+}
+
+IFrameWindow& IFrameWindow::setIcon(unsigned long) {
+    // The icon comes with the window decorations of the platform; nothing draws it here.
+    return *this;
+}
+
+IFrameWindow& IFrameWindow::setClient(IWindow* client) {
+    withWidget<FrameWidget>(this, [&](FrameWidget* frame) {
+        if (QWidget* old = widgetOf(data().client))
+            frame->bodyLayout()->removeWidget(old);
+        data().client = client;
+        QWidget* widget = widgetOf(client);
+        if (!widget)
+            return;
+        widget->setParent(frame->body());
+        frame->bodyLayout()->insertWidget(0, widget, 1);
+        widget->show();
+    });
+    return *this;
+}
+
+IWindow* IFrameWindow::client() const {
+    IWindow* result = nullptr;
+    runOnMainThread([&] { result = data().client; });
+    return result;
+}
+
+IFrameWindow& IFrameWindow::addExtension(IWindow* extension, Location location,
+                                         unsigned long fixedHeight) {
+    withWidget<FrameWidget>(this, [&](FrameWidget* frame) {
+        QWidget* widget = widgetOf(extension);
+        if (!widget)
+            return;
+        widget->setParent(frame->body());
+        if (fixedHeight)
+            widget->setFixedHeight(static_cast<int>(fixedHeight));
+        else
+            widget->setSizePolicy(widget->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        if (location == aboveClient)
+            frame->bodyLayout()->insertWidget(0, widget, 0);
+        else
+            frame->bodyLayout()->addWidget(widget, 0);
+        widget->show();
+    });
+    return *this;
+}
+
+IFrameWindow& IFrameWindow::removeExtension(IWindow* extension) {
+    withWidget<FrameWidget>(this, [&](FrameWidget* frame) {
+        if (QWidget* widget = widgetOf(extension))
+            frame->bodyLayout()->removeWidget(widget);
+    });
+    return *this;
+}
+
+IFrameWindow& IFrameWindow::setAcceleratorTable(unsigned long tableId) {
+    auto table = IResourceLibrary::acceleratorTable(tableId);
+    runOnMainThread([&] { data().accelerators = table; });
+    return *this;
+}
+
+IWindow& IFrameWindow::show(bool showWindow) {
+    withWidget(this, [&](QWidget* w) {
+        w->setVisible(showWindow);
+        if (showWindow) {
+            w->raise();
+            w->activateWindow();
+        }
+    });
+    return *this;
+}
+
+IFrameWindow& IFrameWindow::maximize() {
+    withWidget(this, [&](QWidget* w) { w->setWindowState(Qt::WindowMaximized); });
+    return *this;
+}
+
+IFrameWindow& IFrameWindow::minimize() {
+    withWidget(this, [&](QWidget* w) { w->setWindowState(Qt::WindowMinimized); });
+    return *this;
+}
+
+IFrameWindow& IFrameWindow::restore() {
+    withWidget(this, [&](QWidget* w) { w->setWindowState(Qt::WindowNoState); });
+    return *this;
+}
+
+bool IFrameWindow::isMinimized() const {
+    bool result = false;
+    withWidget(this, [&](QWidget* w) { result = w->windowState() & Qt::WindowMinimized; });
+    return result;
+}
+
+bool IFrameWindow::isMaximized() const {
+    bool result = false;
+    withWidget(this, [&](QWidget* w) { result = w->windowState() & Qt::WindowMaximized; });
+    return result;
+}
+
+IRectangle IFrameWindow::restoreRect() const {
+    IRectangle result;
+    withWidget<FrameWidget>(this, [&](FrameWidget* frame) {
+        QRect normal =
+            frame->windowState() == Qt::WindowNoState ? frame->geometry() : frame->restoreGeometry;
+        result = fromQtRect(normal, desktopHeight());
+    });
+    return result;
+}
+
+IFrameWindow& IFrameWindow::setRestoreRect(const IRectangle& rect) {
+    withWidget<FrameWidget>(this, [&](FrameWidget* frame) {
+        frame->restoreGeometry = toQtRect(rect, desktopHeight());
+        if (frame->windowState() == Qt::WindowNoState)
+            frame->setGeometry(frame->restoreGeometry);
+    });
+    return *this;
+}
+
+IRectangle IFrameWindow::rect() const {
+    IRectangle result;
+    withWidget(this, [&](QWidget* w) { result = fromQtRect(w->geometry(), desktopHeight()); });
+    return result;
+}
+
+IWindow& IFrameWindow::moveSizeTo(const IRectangle& newRect) {
+    withWidget<FrameWidget>(this, [&](FrameWidget* frame) {
+        QRect geometry = toQtRect(newRect, desktopHeight());
+        frame->restoreGeometry = geometry;
+        // A minimized or maximized frame keeps its state; the rectangle is where it returns.
+        if (frame->windowState() == Qt::WindowNoState)
+            frame->setGeometry(geometry);
+    });
+    return *this;
+}
+
+ISize IFrameWindow::minimumSize() const {
+    ISize result;
+    withWidget(this, [&](QWidget* w) {
+        QSize hint = w->minimumSizeHint();
+        result = ISize(std::max(0, hint.width()), std::max(0, hint.height()));
+    });
+    return result;
+}
+
+IFrameWindow& IFrameWindow::close() {
+    postEvent(IEvent::close);
+    return *this;
+}
+
+bool IFrameWindow::defaultProcessing(IEvent& event) {
+    if (event.eventId() == IEvent::systemCommand && event.parameter1().number1() == SC_CLOSE) {
+        close();
+        return true;
+    }
+    if (event.eventId() == IEvent::close) {
+        if (owner()) {
+            destroyWindow();
+        } else {
+            // The application's main window: its close ends the main message loop.
+            hide();
+            IApplication::current().exit(0);
+        }
+        return true;
+    }
+    return IWindow::defaultProcessing(event);
+}

@@ -1,0 +1,171 @@
+#include "qt/MainThread.h"
+
+#include "IApplication.h"
+#include "IException.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+const QEvent::Type drainEventType = static_cast<QEvent::Type>(QEvent::User + 17);
+
+// Lives on the main thread; each of its events drains the main queue.
+class MainDispatcher : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() == drainEventType) {
+            if (auto queue = mainQueue())
+                queue->drain();
+            return true;
+        }
+        return QObject::event(event);
+    }
+};
+
+std::mutex setupMutex;
+std::shared_ptr<MessageQueue> theMainQueue;
+MainDispatcher* dispatcher = nullptr;
+std::atomic<bool> applicationReady{false};
+
+int argcStore = 1;
+char argv0[] = "zotra";
+char* argvStore[] = {argv0, nullptr};
+
+} // namespace
+
+void ensureApplication() {
+    if (applicationReady.load(std::memory_order_acquire))
+        return;
+    std::lock_guard lock(setupMutex);
+    if (applicationReady.load(std::memory_order_relaxed))
+        return;
+    if (!QCoreApplication::instance()) {
+        // The application object is never destroyed: detached threads may still post to the
+        // main queue while the process ends.
+        new QApplication(argcStore, argvStore);
+    }
+    if (QCoreApplication::instance()->thread() != QThread::currentThread())
+        throw IInvalidRequest("The window system must be set up on the main thread.");
+    QApplication::setQuitOnLastWindowClosed(false);
+    dispatcher = new MainDispatcher;
+    theMainQueue = std::make_shared<MessageQueue>(
+        [] { QCoreApplication::postEvent(dispatcher, new QEvent(drainEventType)); });
+    MessageQueue::setForCurrentThread(theMainQueue);
+    applicationReady.store(true, std::memory_order_release);
+}
+
+bool applicationExists() {
+    return applicationReady.load(std::memory_order_acquire);
+}
+
+bool onMainThread() {
+    if (!applicationExists())
+        return false;
+    return QCoreApplication::instance()->thread() == QThread::currentThread();
+}
+
+std::shared_ptr<MessageQueue> mainQueue() {
+    if (!applicationExists())
+        return nullptr;
+    return theMainQueue;
+}
+
+namespace {
+
+struct HopState {
+    std::mutex mutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+    bool ran = false;
+    std::exception_ptr error;
+
+    void finish(bool hasRun) {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+            ran = hasRun;
+        }
+        doneSignal.notify_all();
+    }
+};
+
+// Releases the waiting caller even when the queued closure is destroyed without running.
+struct HopRelease {
+    std::shared_ptr<HopState> state;
+    ~HopRelease() {
+        if (state)
+            state->finish(false);
+    }
+};
+
+} // namespace
+
+bool runOnMainThread(const std::function<void()>& function) {
+    if (!applicationExists() || onMainThread()) {
+        function();
+        return true;
+    }
+    auto state = std::make_shared<HopState>();
+    auto release = std::make_shared<HopRelease>();
+    release->state = state;
+    const std::function<void()>* call = &function;
+    bool posted = theMainQueue->post([state, release, call] {
+        std::exception_ptr error;
+        try {
+            (*call)();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        release->state.reset();
+        {
+            std::lock_guard lock(state->mutex);
+            state->error = error;
+        }
+        state->finish(true);
+    });
+    if (!posted)
+        return false;
+    release.reset();
+    std::unique_lock lock(state->mutex);
+    state->doneSignal.wait(lock, [&] { return state->done; });
+    if (state->error)
+        std::rethrow_exception(state->error);
+    return state->ran;
+}
+
+void postToMainThread(std::function<void()> function) {
+    if (!applicationExists()) {
+        function();
+        return;
+    }
+    theMainQueue->post(std::move(function));
+}
+
+IApplication& IApplication::current() {
+    static IApplication application;
+    return application;
+}
+
+IApplication& IApplication::run() {
+    ensureApplication();
+    QApplication::exec();
+    return *this;
+}
+
+IApplication& IApplication::exit(int returnCode) {
+    if (!applicationExists())
+        return *this;
+    // Queued, so an exit asked for before the loop runs still ends it.
+    theMainQueue->post([returnCode] { QCoreApplication::exit(returnCode); });
+    return *this;
+}
+
+void IApplication::callOnMainThread(const std::function<void()>& function) {
+    runOnMainThread(function);
+}
