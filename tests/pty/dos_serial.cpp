@@ -154,8 +154,10 @@ TEST_F(DosSerial, SetUpAsTheCameraDoesIt) {
                               sizeof info, &length),
                   NO_ERROR);
         EXPECT_EQ(length, sizeof info);
-        EXPECT_EQ(info.ulCurrBitRate, rate);
-        EXPECT_EQ(info.ulMaxBitRate, 230400u);
+        const ULONG current = info.ulCurrBitRate; // packed fields bind to no reference
+        const ULONG maximum = info.ulMaxBitRate;
+        EXPECT_EQ(current, rate);
+        EXPECT_EQ(maximum, 230400u);
     }
     for (ULONG rate : {14400u, 0u, 460800u}) {
         EXTBITRATE bitRate{rate, 0};

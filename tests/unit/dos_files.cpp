@@ -310,11 +310,10 @@ TEST(DosDeviceDouble, RegisteredNameOpensTheDouble) {
     EXPECT_EQ(DosRead(hf, byte, 2, &count), NO_ERROR);
     EXPECT_EQ(count, 1u);
     EXPECT_EQ(byte[0], 0x15);
-    DCBINFO dcb;
+    unsigned char dcb[12];
     ULONG length = 0;
-    EXPECT_EQ(
-        DosDevIOCtl(hf, IOCTL_ASYNC, ASYNC_GETDCBINFO, nullptr, 0, nullptr, &dcb, 12, &length),
-        NO_ERROR);
+    EXPECT_EQ(DosDevIOCtl(hf, IOCTL_ASYNC, ASYNC_GETDCBINFO, nullptr, 0, nullptr, dcb, 12, &length),
+              NO_ERROR);
     EXPECT_EQ(device->lastFunction, ASYNC_GETDCBINFO);
     EXPECT_EQ(length, sizeof(DCBINFO));
     LINECONTROL line{8, 2, 0};
