@@ -50,13 +50,18 @@ Bytes packet(CameraType model, std::size_t size, const Bytes& data, std::size_t 
 class KodakProtocolTest : public ::testing::Test {
 protected:
     KodakProtocolTest() : installed("COM1") {}
+    // The camera object leaves its port alone when it goes; the test must not.
+    ~KodakProtocolTest() override {
+        if (camera && camera->connected)
+            camera->closePort();
+    }
 
     TestKodakCamera& openCamera(CameraType model) {
         if (camera && camera->connected)
             camera->closePort();
         window.settings().cameraType = model;
         camera = std::make_unique<TestKodakCamera>(&window);
-        EXPECT_TRUE(camera->openPort(9600));
+        EXPECT_TRUE(camera->openPort(9600)) << window.debugLines().back();
         window.clearRecords();
         return *camera;
     }

@@ -27,6 +27,12 @@ protected:
         camera = std::make_unique<TestKodakCamera>(&window);
     }
 
+    // The camera object leaves its port alone when it goes; the test must not.
+    ~SerialPortTest() override {
+        if (camera->connected)
+            camera->closePort();
+    }
+
     PortDouble& port() { return installed.port(); }
 
     void open() {
@@ -354,6 +360,7 @@ TEST_F(SerialPortTest, PurgeWithoutAQueueCount) {
 }
 
 TEST_F(SerialPortTest, LogRoutesByTheDebugWindow) {
+    window.clearRecords();
     window.setDebugWindowOpen(false);
     camera->log(std::nullopt, std::string("only debug"));
     EXPECT_TRUE(window.debugLines().empty());
