@@ -21,7 +21,8 @@ void writeReport(MainWindow& mainWindow, const char* section) {
     IRectangle frame = mainWindow.rect();
     out << "rect=" << frame.left() << " " << frame.bottom() << " " << frame.right() << " "
         << frame.top() << "\n";
-    IRectangle desktop = IWindow::desktopWindow()->rect();
+    IRectangle desktop =
+        IWindow::desktopWindow() != nullptr ? IWindow::desktopWindow()->rect() : IRectangle();
     out << "desktop=" << desktop.left() << " " << desktop.bottom() << " " << desktop.right() << " "
         << desktop.top() << "\n";
     for (unsigned long item = 1050; item <= 1065; ++item)

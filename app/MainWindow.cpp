@@ -211,7 +211,8 @@ void MainWindow::restorePosition() {
                 clientCanvas.minimumSize().width() + statusCanvas.minimumSize().width() + 20,
                 clientCanvas.minimumSize().height() + statusCanvas.minimumSize().height() + 75));
         } else {
-            moveSizeTo(onDesktop(stored, IWindow::desktopWindow()->rect()));
+            IWindow* desktop = IWindow::desktopWindow();
+            moveSizeTo(desktop != nullptr ? onDesktop(stored, desktop->rect()) : stored);
         }
         if (profile.integerWithKey("debug") != 0)
             toggleDebugWindow();

@@ -160,6 +160,8 @@ unsigned long argbOf(const IColor& color) {
 }
 
 TEST_F(AppContainerView, TheContainerOnScreenShowsEachThumbnailWhereItsCellSays) {
+    // Room for the three rows.
+    window->sizeTo(ISize(640, 520));
     ImageRecord* cursored = addRecord(1);
     ImageRecord* selected = addRecord(2);
     ImageRecord* plain = addRecord(3);
@@ -167,11 +169,12 @@ TEST_F(AppContainerView, TheContainerOnScreenShowsEachThumbnailWhereItsCellSays)
     plain->markTransferring();
     window->container.setCursor(cursored);
     window->container.setSelected(selected);
-    ASSERT_TRUE(ITestSupport::processEventsUntil([&] {
-        return !cursored->imageCellRect.isEmpty() && !selected->imageCellRect.isEmpty() &&
-               !plain->imageCellRect.isEmpty();
-    }));
+    // The grab paints the data area, and painting stores each "Image" cell.
+    ITestSupport::processEvents();
     ITestSupport::Pixels pixels = ITestSupport::grabContainerData(window->container);
+    ASSERT_FALSE(cursored->imageCellRect.isEmpty());
+    ASSERT_FALSE(selected->imageCellRect.isEmpty());
+    ASSERT_FALSE(plain->imageCellRect.isEmpty());
 
     struct Row {
         const char* name;

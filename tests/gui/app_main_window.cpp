@@ -183,14 +183,18 @@ TEST(AppMainWindow, AStoredRectangleOffTheDesktopOrWithoutAreaStillShowsAUsableW
         appWriteFile("zotra.ini", mainWindowSection(stored.x1, stored.y1, stored.x2, stored.y2, 0));
         auto window = std::make_unique<MainWindow>();
         IRectangle frame = window->rect();
-        IRectangle desktop = IWindow::desktopWindow()->rect();
         EXPECT_GT(frame.width(), 0) << stored.name;
         EXPECT_GT(frame.height(), 0) << stored.name;
         EXPECT_GE(frame.width(), window->minimumSize().width()) << stored.name;
         EXPECT_GE(frame.height(), window->minimumSize().height()) << stored.name;
-        EXPECT_TRUE(frame.left() < desktop.right() && frame.right() > desktop.left() &&
-                    frame.bottom() < desktop.top() && frame.top() > desktop.bottom())
-            << stored.name;
+        IWindow* desktopWindow = IWindow::desktopWindow();
+        EXPECT_NE(desktopWindow, nullptr) << "the desktop window is needed to judge this";
+        if (desktopWindow != nullptr) {
+            IRectangle desktop = desktopWindow->rect();
+            EXPECT_TRUE(frame.left() < desktop.right() && frame.right() > desktop.left() &&
+                        frame.bottom() < desktop.top() && frame.top() > desktop.bottom())
+                << stored.name;
+        }
         waitForStartUp(*window);
     }
 }
