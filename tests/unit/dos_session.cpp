@@ -48,7 +48,22 @@ struct DosSession : ::testing::Test {
         s << in.rdbuf();
         return s.str();
     }
-    static void release(const std::string& out) { std::ofstream(out + ".go") << ""; }
+    // Lets the program end and waits until it has, so nothing outlives the test.
+    static void release(const std::string& out, PID pid) {
+        std::ofstream(out + ".go") << "";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (running(pid) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(running(pid));
+    }
+    static bool running(PID pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return false;
+        const auto close = line.rfind(')');
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+    }
 };
 
 STARTDATA startRecord(const char* program, const char* inputs, char* objectBuffer) {
@@ -79,7 +94,7 @@ TEST_F(DosSession, StartsDetachedWithTheArgumentsAsMeant) {
     EXPECT_NE(::getsid(pid_t(pid)), ::getsid(0));
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
-    release(out);
+    release(out, pid);
 }
 
 TEST_F(DosSession, ArgumentVectorKeepsBlanksAndQuotesOfOneArgument) {
@@ -88,7 +103,7 @@ TEST_F(DosSession, ArgumentVectorKeepsBlanksAndQuotesOfOneArgument) {
     PID pid = 0;
     ASSERT_EQ(DosStartProgram(script, {out, cameraName, ""}, &pid), NO_ERROR);
     EXPECT_EQ(recordOf(out), "[" + cameraName + "]\n[]\n");
-    release(out);
+    release(out, pid);
 }
 
 TEST_F(DosSession, ProgramFoundInPathWithoutAShell) {
@@ -98,11 +113,12 @@ TEST_F(DosSession, ProgramFoundInPathWithoutAShell) {
     char objects[256] = {};
     const std::string inputs = out + " x";
     STARTDATA sd = startRecord("record args", inputs.c_str(), objects);
-    APIRET rc = DosStartSession(&sd, nullptr, nullptr);
+    PID pid = 0;
+    APIRET rc = DosStartSession(&sd, nullptr, &pid);
     ::setenv("PATH", oldPath.c_str(), 1);
     ASSERT_EQ(rc, NO_ERROR);
     EXPECT_EQ(recordOf(out), "[x]\n");
-    release(out);
+    release(out, pid);
 }
 
 TEST_F(DosSession, MissingOrUnrunnableProgramsReportACode) {
