@@ -7,6 +7,7 @@
 
 #include "Camera.h"
 #include "ConnectionSettings.h"
+#include "DC210Camera.h"
 #include "ICurrentThread.h"
 #include "IException.h"
 #include "IFrameWindow.h"
@@ -29,6 +30,10 @@ namespace {
 
 using DriverFactory = Camera* (*)(MainWindowServices*);
 
+template <class Driver> Camera* create(MainWindowServices* window) {
+    return new Driver(window);
+}
+
 struct DriverRow {
     unsigned type;
     const char* selectedLine;
@@ -42,7 +47,7 @@ const DriverRow driverTable[] = {
     {epsonPhotoPC, "-> selected camera type is \"Quill\"", nullptr},
     {kodakDC25, "-> selected camera type is DC25", nullptr},
     {kodakDC120, "-> selected camera type is DC120", nullptr},
-    {kodakDC210, "-> selected camera type is DC210", nullptr},
+    {kodakDC210, "-> selected camera type is DC210", create<DC210Camera>},
     {olympus, "-> selected camera type is \"Quill\"", nullptr},
     {sanyoVPCDSC, "-> selected camera type is \"Quill\"", nullptr},
     {sierraSD640, "-> selected camera type is \"Quill\"", nullptr},

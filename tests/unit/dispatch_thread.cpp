@@ -78,6 +78,7 @@ public:
         IApplication::current().run(); // until the camera exists
     }
     ~CameraOnItsThread() {
+        drain.reset(); // the queue is idle: nothing runs on the camera thread now
         camera->onDestroyed = [] {
             IApplication::callOnMainThread([] { IApplication::current().exit(); });
         };
@@ -96,7 +97,6 @@ private:
         drain = std::make_unique<QueueDrain>(*camera, window);
         IApplication::callOnMainThread([] { IApplication::current().exit(); });
         ICurrentThread::processMsgs();
-        drain.reset();
     }
 
     IThread thread;
