@@ -2,6 +2,7 @@
 #include "DosErrors.h"
 #include "DosInternal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -132,6 +133,22 @@ APIRET terminalControl(DosHandle& handle, ULONG function, PVOID pParams, ULONG p
     return NO_ERROR;
 }
 
+bool outputDrained(const DosHandle& handle) {
+    const auto deadline = Clock::now() + timeoutOf(handle.serial.dcb.usWriteTimeout);
+    const ULONG bitRate = handle.serial.bitRate == 0 ? 9600 : handle.serial.bitRate;
+    while (true) {
+        int queued = 0;
+        if (::ioctl(handle.fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        // Sleep about as long as the queued bytes take on the line (ten bits each).
+        auto wait = std::chrono::microseconds(std::int64_t(queued) * 10 * 1000000 / bitRate);
+        std::this_thread::sleep_for(
+            std::clamp(wait, std::chrono::microseconds(1000), std::chrono::microseconds(100000)));
+    }
+}
+
 } // namespace
 
 bool dosIsPseudoTerminal(int fd) {
@@ -150,7 +167,18 @@ APIRET dosApplySerialSettings(DosHandle& handle, const SerialSettings& settings,
     if (::tcgetattr(handle.fd, &current) != 0)
         return DosMapErrno(errno);
     SerialPlan plan = buildSerialPlan(settings, current, handle.pseudoTerminal);
-    if (::tcsetattr(handle.fd, TCSANOW, &plan.attributes) != 0)
+    int when = TCSANOW;
+    if (!handle.pseudoTerminal) {
+        // A new speed or framing must not catch bytes still on their way out (a protocol switches
+        // speed right after its command). Wait for them, but never longer than the write
+        // time-out: TCSADRAIN alone would wait for ever on a line held by flow control.
+        if (outputDrained(handle))
+            when = TCSADRAIN;
+        else
+            notes.push_back("...output still queued after the write time-out: settings applied "
+                            "at once");
+    }
+    if (::tcsetattr(handle.fd, when, &plan.attributes) != 0)
         return DosMapErrno(errno);
     termios applied{};
     if (::tcgetattr(handle.fd, &applied) != 0)

@@ -40,6 +40,8 @@ inline constexpr ULONG OPEN_FLAGS_DASD = 0x8000;
 inline constexpr ULONG FILE_EXISTED = 0x0001;
 inline constexpr ULONG FILE_CREATED = 0x0002;
 inline constexpr ULONG FILE_TRUNCATED = 0x0003;
+// Another name for FILE_EXISTED, for code that says "opened".
+inline constexpr ULONG FILE_OPENED = FILE_EXISTED;
 
 // File attributes.
 inline constexpr ULONG FILE_NORMAL = 0x0000;
