@@ -182,7 +182,18 @@ public:
         const int cell = fontMetrics().height();
         return static_cast<int>(lineSpacing) + 2 * cell;
     }
-    void relayout() { doItemsLayout(); }
+    void relayout() {
+        doItemsLayout();
+        updateGeometry();
+    }
+    // Room for the columns side by side and for the headings over three rows.
+    QSize minimumSizeHint() const override {
+        int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+        for (int i = 0; i < model.columnCount({}); ++i)
+            width += header()->sectionSize(i);
+        int height = 2 * frameWidth() + header()->sizeHint().height() + 3 * rowHeight();
+        return QSize(width, height);
+    }
     ICnrCtl* control() const { return dynamic_cast<ICnrCtl*>(windowOfWidget(this)); }
 };
 
@@ -444,6 +455,7 @@ ICnrCtl& ICnrCtl::addColumn(const IContainerColumn* column, const IContainerColu
         column->data().container = this;
         view->model.columnsChanged();
         applyColumnWidths(view);
+        view->updateGeometry();
     });
     return *this;
 }
@@ -458,6 +470,7 @@ ICnrCtl& ICnrCtl::removeColumn(const IContainerColumn* column) {
         column->data().container = nullptr;
         view->model.columnsChanged();
         applyColumnWidths(view);
+        view->updateGeometry();
     });
     return *this;
 }
@@ -486,6 +499,10 @@ unsigned long ICnrCtl::rowHeight() const {
     unsigned long result = 0;
     withView(this, [&](CnrView* view) { result = static_cast<unsigned long>(view->rowHeight()); });
     return result;
+}
+
+ISize ICnrCtl::minimumSize() const {
+    return IControl::minimumSize();
 }
 
 ICnrCtl& ICnrCtl::addObject(const ICnrObj* newObject, ICnrObj* parentObject) {

@@ -46,6 +46,8 @@ public:
     unsigned long lineSpacing() const;
     // Row height in pixels.
     unsigned long rowHeight() const;
+    // Room for the columns side by side and for the headings over three rows.
+    ISize minimumSize() const override;
 
     // Appends the record (parent records are not supported: parent must be 0). The container
     // owns it from now on.

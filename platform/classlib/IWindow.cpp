@@ -421,6 +421,30 @@ void IWindow::destroyWindow() {
     });
 }
 
+namespace {
+
+// The desktop: the screen, as the parent of every frame.
+class DesktopWindow : public IWindow {
+public:
+    IRectangle rect() const override {
+        ensureApplication();
+        IRectangle result;
+        runOnMainThread([&] {
+            QScreen* screen = QGuiApplication::primaryScreen();
+            if (screen)
+                result = IRectangle(0, 0, screen->geometry().width(), screen->geometry().height());
+        });
+        return result;
+    }
+    ISize minimumSize() const override { return rect().size(); }
+    IWindow& moveSizeTo(const IRectangle&) override { return *this; }
+    IWindow& show(bool) override { return *this; }
+    IWindow& enable(bool) override { return *this; }
+};
+
+} // namespace
+
 IWindow* IWindow::desktopWindow() {
-    return nullptr;
+    static DesktopWindow* desktop = new DesktopWindow;
+    return desktop;
 }

@@ -87,7 +87,7 @@ public:
     // Offers an event to the handlers, then to the default processing. Window's thread only.
     bool dispatch(IEvent& event);
 
-    // The desktop: the parent of top-level windows.
+    // The desktop: the parent of top-level windows; its rect() is the screen.
     static IWindow* desktopWindow();
 
     struct Data;

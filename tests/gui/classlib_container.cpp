@@ -53,7 +53,10 @@ protected:
 class ClasslibContainer : public ::testing::Test {
 protected:
     IFrameWindow frame{"container test", 7000};
-    ICnrCtl container{7001, &frame, &frame, IRectangle(),
+    ICnrCtl container{7001,
+                      &frame,
+                      &frame,
+                      IRectangle(),
                       ICnrCtl::defaultStyle() | ICnrCtl::multipleSelection,
                       ICnrCtl::detailsView | ICnrCtl::showDetailsViewTitles};
     IContainerColumn icon;
@@ -102,10 +105,9 @@ TEST_F(ClasslibContainer, DrawHookGetsBottomLeftCellsAndTheBitmapLandsUnscaled) 
         // Every pixel of the bitmap is where it was put, at its own size.
         for (long y : {0L, 1L, 35L, 70L, 71L})
             for (long x : {0L, 1L, 47L, 94L, 95L}) {
-                unsigned long expected = 0xFF000000ul |
-                                         (static_cast<unsigned long>(100 + record->number) << 16) |
-                                         (static_cast<unsigned long>(y) << 8) |
-                                         static_cast<unsigned long>(x);
+                unsigned long expected =
+                    0xFF000000ul | (static_cast<unsigned long>(100 + record->number) << 16) |
+                    (static_cast<unsigned long>(y) << 8) | static_cast<unsigned long>(x);
                 EXPECT_EQ(pixels.at(cell.left() + 2 + x, cell.bottom() + 1 + y), expected)
                     << "record " << record->number << " at " << x << "," << y;
             }
