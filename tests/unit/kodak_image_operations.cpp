@@ -1,0 +1,410 @@
+// The Kodak image operations of a DC210 on the in-memory port: transfers with their files,
+// dates, bands and follow-up request, the two thumbnails, and delete.
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CameraRequest.h"
+#include "ICustomButton.h"
+#include "TestCameras.h"
+#include "camsim/Kdc.h"
+#include "kodak_port.h"
+
+namespace {
+
+using namespace kodaktest;
+namespace fs = std::filesystem;
+
+const std::string cardFolder = "\\PCCARD\\DCIMAGES\\";
+
+Bytes fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+// The colour of a thumbnail pixel, counted from the top left as drawn, in blue-green-red order.
+Bytes pixelBgr(const ImageRecord& record, int x, int yFromTop) {
+    const std::size_t at =
+        static_cast<std::size_t>((thumbnailHeight - 1 - yFromTop) * thumbnailRowBytes + 3 * x);
+    return {record.thumbnail[at], record.thumbnail[at + 1], record.thumbnail[at + 2]};
+}
+
+class ImageOperationsTest : public Dc210PortTest {
+protected:
+    ImageOperationsTest() {
+        folder = fs::temp_directory_path() /
+                 ("zotra-kodak-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        settings().directory = folder.string() + "/";
+        settings().deleteAfterTransfer = 0;
+    }
+    ~ImageOperationsTest() override {
+        std::error_code ignored;
+        fs::permissions(folder, fs::perms::owner_all, ignored);
+        fs::remove_all(folder, ignored);
+    }
+
+    ConnectionSettings& settings() { return window.settings(); }
+
+    // A card record as the listing makes it; 1 January 2001, 12:34:56.
+    ImageRecord& addRecord(const std::string& name, std::uint32_t size) {
+        auto* record =
+            new ImageRecord(cardFolder.c_str(), name.c_str(), size, 0x2A21, 0x645C, true, false);
+        window.container().addObject(record);
+        return *record;
+    }
+
+    // The camera's side of a good transfer of `data` under `name`.
+    void scriptTransfer(const std::string& name, const Bytes& data,
+                        std::size_t deliveredPackets = ~std::size_t{0}) {
+        port().expect(command(0x9A), {0xD1});
+        scriptData(port(), pathPacket(cardFolder + name), {0xD2}, 514, data, deliveredPackets);
+    }
+
+    std::string queueCount() { return window.queueButton().text(); }
+
+    fs::path folder;
+};
+
+TEST_F(ImageOperationsTest, ATransferWritesTheCamerasBytesWithTheImagesDateAndTheRedBand) {
+    const Bytes data = pattern(2000);
+    ImageRecord& record = addRecord("DCP00001.JPG", 2000);
+    scriptTransfer("DCP00001.JPG", data);
+    ASSERT_TRUE(camera->transferImage(record.objectNumber));
+    expectScriptDone();
+
+    Bytes line = command(0x9A);
+    const Bytes path = pathPacket(cardFolder + "DCP00001.JPG");
+    line.insert(line.end(), path.begin(), path.end());
+    line.insert(line.end(), {0xD2, 0xD2, 0xD2, 0xD2});
+    EXPECT_EQ(port().written(), line);
+    EXPECT_EQ(fileBytes(folder / "DCP00001.JPG"), data);
+
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "DCP00001.JPG").c_str(), &info), 0);
+    std::tm local{};
+    localtime_r(&info.st_mtime, &local);
+    EXPECT_EQ(std::vector<int>({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                local.tm_hour, local.tm_min, local.tm_sec}),
+              std::vector<int>({2001, 1, 1, 12, 34, 56}));
+
+    EXPECT_EQ(pixelBgr(record, 0, thumbnailHeight - 1), (Bytes{0, 0, 255}));
+    EXPECT_EQ(pixelBgr(record, 95, thumbnailHeight - 2), (Bytes{0, 0, 255}));
+    EXPECT_EQ(pixelBgr(record, 0, thumbnailHeight - 3), (Bytes{204, 204, 204}));
+
+    const std::string number = std::to_string(record.objectNumber);
+    EXPECT_EQ(
+        window.statusTexts(),
+        (std::vector<std::string>{
+            "Retrieving the image " + number + " from the camera.", "Transfered 0 of 2000 bytes.",
+            "Transfered 512 of 2000 bytes.", "Transfered 1024 of 2000 bytes.",
+            "Transfered 1536 of 2000 bytes.", "Finished transfering file.", ""}));
+    EXPECT_TRUE(window.hasLine("filename == \"\\PCCARD\\DCIMAGES\\DCP00001.JPG\""));
+    EXPECT_EQ(queueCount(), "0");
+}
+
+TEST_F(ImageOperationsTest, ANameWithBlanksIsWrittenUnderThatName) {
+    const Bytes data = pattern(100);
+    ImageRecord& record = addRecord("AB      .JPG", 100);
+    scriptTransfer("AB      .JPG", data);
+    ASSERT_TRUE(camera->transferImage(record.objectNumber));
+    EXPECT_EQ(fileBytes(folder / "AB      .JPG"), data);
+    expectScriptDone();
+}
+
+TEST_F(ImageOperationsTest, DeleteAfterTransferPostsADeleteForTheDc210Only) {
+    settings().deleteAfterTransfer = 1;
+    ImageRecord& record = addRecord("DCP00001.JPG", 10);
+    scriptTransfer("DCP00001.JPG", pattern(10));
+    ASSERT_TRUE(camera->transferImage(record.objectNumber));
+    EXPECT_EQ(queueCount(), "1");
+
+    // The same transfer from a DC120 (513-byte packets without a control byte) posts none.
+    camera->closePort();
+    settings().cameraType = kodakDC120;
+    TestKodakCamera dc120(&window);
+    ASSERT_TRUE(dc120.openPort(9600));
+    ImageRecord& other = addRecord("DC120001.JPG", 10);
+    Bytes packet513 = pattern(10);
+    packet513.resize(512, 0);
+    packet513.push_back(xorOf(packet513, 0, 512));
+    Bytes reply{0xD2};
+    reply.insert(reply.end(), packet513.begin(), packet513.end());
+    port().expect(command(0x9A), {0xD1});
+    port().expect(pathPacket(cardFolder + "DC120001.JPG"), reply);
+    port().expect({0xD2}, {0x00});
+    ASSERT_TRUE(dc120.transferImage(other.objectNumber));
+    EXPECT_EQ(fileBytes(folder / "DC120001.JPG"), pattern(10));
+    EXPECT_EQ(queueCount(), "1");
+    dc120.closePort();
+    expectScriptDone();
+}
+
+TEST_F(ImageOperationsTest, AnExistingFileIsReplacedOnlyWithOverwriteDuplicates) {
+    const Bytes old = pattern(300, 99);
+    writeFile(folder / "DCP00001.JPG", old);
+    ImageRecord& record = addRecord("DCP00001.JPG", 100);
+
+    settings().overwriteDuplicates = 0;
+    EXPECT_TRUE(camera->transferImage(record.objectNumber));
+    EXPECT_TRUE(port().written().empty());
+    EXPECT_EQ(fileBytes(folder / "DCP00001.JPG"), old);
+    EXPECT_EQ(window.statusTexts().back(), "Image file already exists.");
+    EXPECT_TRUE(window.hasLine("...ERROR: DosOpen() returned rc==110"));
+    EXPECT_EQ(pixelBgr(record, 0, thumbnailHeight - 1), (Bytes{204, 204, 204}));
+
+    settings().overwriteDuplicates = 1;
+    scriptTransfer("DCP00001.JPG", pattern(100));
+    EXPECT_TRUE(camera->transferImage(record.objectNumber));
+    EXPECT_EQ(fileBytes(folder / "DCP00001.JPG"), pattern(100));
+    expectScriptDone();
+}
+
+TEST_F(ImageOperationsTest, AMissingOrReadOnlyDirectoryLeavesTheCameraAlone) {
+    ImageRecord& record = addRecord("DCP00001.JPG", 100);
+    struct Case {
+        std::string directory;
+        APIRET rc;
+    };
+    fs::create_directories(folder / "locked");
+    fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    // Root writes where the permission bits forbid it; sysfs refuses new files to everyone.
+    const std::string readOnly = ::geteuid() == 0 ? "/sys/" : (folder / "locked").string() + "/";
+    for (const Case& c : {Case{(folder / "missing").string() + "/", 3}, Case{readOnly, 5}}) {
+        SCOPED_TRACE(c.directory);
+        window.clearRecords();
+        settings().directory = c.directory;
+        EXPECT_TRUE(camera->transferImage(record.objectNumber));
+        EXPECT_EQ(window.statusTexts().back(), "Image file already exists.");
+        EXPECT_TRUE(window.hasLine("...ERROR: DosOpen() returned rc==" + std::to_string(c.rc)));
+        EXPECT_FALSE(fs::exists(c.directory + "DCP00001.JPG"));
+    }
+    EXPECT_TRUE(port().written().empty());
+}
+
+struct FailedTransferCase {
+    const char* name;
+    // What the camera does: how many packets of the 2000-byte image it delivers, whether it
+    // acknowledges the command, accepts the path, sends the completion byte.
+    std::size_t deliveredPackets;
+    bool acknowledge;
+    bool acceptPath;
+    bool completion;
+};
+
+class FailedTransfers : public ImageOperationsTest,
+                        public ::testing::WithParamInterface<FailedTransferCase> {};
+
+TEST_P(FailedTransfers, LeaveAnEmptyFileAndTheLinkWorkingForTheNextRequest) {
+    const FailedTransferCase& c = GetParam();
+    const Bytes data = pattern(2000);
+    ImageRecord& record = addRecord("DCP00001.JPG", 2000);
+    record.markTransferring();
+    if (!c.acknowledge) {
+        port().expect(command(0x9A), {0xE2});
+    } else if (!c.acceptPath) {
+        port().expect(command(0x9A), {0xD1});
+        port().expect(pathPacket(cardFolder + "DCP00001.JPG"), {0xE2});
+    } else if (!c.completion) {
+        port().expect(command(0x9A), {0xD1});
+        scriptData(port(), pathPacket(cardFolder + "DCP00001.JPG"), {0xD2}, 514, data,
+                   ~std::size_t{0}, false);
+    } else {
+        scriptTransfer("DCP00001.JPG", data, c.deliveredPackets);
+    }
+    EXPECT_FALSE(camera->transferImage(record.objectNumber));
+    EXPECT_EQ(window.statusTexts().back(), "Unable to transfer file.");
+    EXPECT_TRUE(fs::exists(folder / "DCP00001.JPG"));
+    EXPECT_EQ(fs::file_size(folder / "DCP00001.JPG"), 0u);
+    EXPECT_EQ(pixelBgr(record, 0, thumbnailHeight - 1), (Bytes{255, 0, 0})); // still blue
+    const auto progress = window.progressCalls();
+    if (!progress.empty()) {
+        EXPECT_EQ(progress.back(), (std::pair<unsigned long, unsigned long>(0, 0)));
+    }
+    expectScriptDone();
+
+    // The next request goes through as usual.
+    Bytes grey(3456, 0);
+    port().expect(command(0x93, 0), {0xD1});
+    scriptData(port(), pathPacket(cardFolder + "DCP00001.JPG"), {0xD2}, 1026, grey);
+    EXPECT_TRUE(camera->getGrayscaleThumbnail(record.objectNumber));
+    expectScriptDone();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kodak, FailedTransfers,
+    ::testing::Values(FailedTransferCase{"SilentAfterTwoPackets", 2, true, true, true},
+                      FailedTransferCase{"SilentBeforeTheFirstPacket", 0, true, true, true},
+                      FailedTransferCase{"NoCompletionByte", 4, true, true, false},
+                      FailedTransferCase{"CommandRefused", 0, false, true, true},
+                      FailedTransferCase{"PathRefused", 0, true, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImageOperationsTest, ASizeTooLargeToHoldFailsBeforeTheCameraIsAsked) {
+    ImageRecord& record = addRecord("DCP00001.JPG", 0xFFFFFFFFu);
+    EXPECT_FALSE(camera->transferImage(record.objectNumber));
+    EXPECT_TRUE(port().written().empty());
+    EXPECT_TRUE(window.hasLine("...ERROR: cannot hold an image of 4294967295 bytes in memory"));
+    EXPECT_EQ(window.statusTexts().back(), "Unable to transfer file.");
+}
+
+TEST_F(ImageOperationsTest, ADiskThatFillsDuringTheWriteFailsTheTransfer) {
+    // A file size limit stands in for a full disk: the write stops short with an error.
+    const Bytes data = pattern(100000);
+    ImageRecord& record = addRecord("DCP00001.JPG", 100000);
+    scriptTransfer("DCP00001.JPG", data);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 50000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool result = camera->transferImage(record.objectNumber);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(result);
+    const auto texts = window.statusTexts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[texts.size() - 2], "Unable to save the file.");
+    EXPECT_EQ(texts.back(), "Unable to transfer file.");
+    EXPECT_TRUE(window.hasLine("...ERROR: wrote 50000 of 100000 bytes"));
+    EXPECT_EQ(pixelBgr(record, 0, thumbnailHeight - 1), (Bytes{204, 204, 204}));
+    expectScriptDone();
+}
+
+TEST_F(ImageOperationsTest, ANameThatWouldLeaveTheDirectoryIsNeverUsed) {
+    fs::create_directories(folder / "inner");
+    settings().directory = (folder / "inner").string() + "/";
+    const std::vector<std::string> names{"../x.JPG", "..\\x.JPG", "a/b.JPG",   ".",        "..",
+                                         "",         "A\x01.JPG", "A\x1B.JPG", "A\x7F.JPG"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        window.clearRecords();
+        ImageRecord& record = addRecord(name, 10);
+        EXPECT_FALSE(camera->transferImage(record.objectNumber));
+        EXPECT_EQ(window.statusTexts().back(), "Unable to transfer file.");
+    }
+    EXPECT_TRUE(port().written().empty());
+    EXPECT_TRUE(fs::is_empty(folder / "inner"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(ImageOperationsTest, ADotKdcInAnyCaseIsConvertedWhenAskedFor) {
+    Bytes jpeg = pattern(5000);
+    jpeg[0] = 0xFF;
+    jpeg[1] = 0xD8;
+    const Bytes kdc = camsim::kdcFromJpeg(jpeg);
+    const std::uint32_t size = static_cast<std::uint32_t>(kdc.size());
+    ImageRecord& lower = addRecord("dcp00003.kdc", size);
+    scriptTransfer("dcp00003.kdc", kdc);
+    ASSERT_TRUE(camera->transferImage(lower.objectNumber));
+    EXPECT_EQ(fileBytes(folder / "dcp00003.kdc"), kdc);
+    EXPECT_EQ(fileBytes(folder / "dcp00003.jpg"), camsim::jpegFromKdc(kdc));
+
+    settings().convertKdcToJpg = 0;
+    ImageRecord& upper = addRecord("DCP00004.KDC", size);
+    scriptTransfer("DCP00004.KDC", kdc);
+    ASSERT_TRUE(camera->transferImage(upper.objectNumber));
+    EXPECT_TRUE(fs::exists(folder / "DCP00004.KDC"));
+    EXPECT_FALSE(fs::exists(folder / "DCP00004.jpg"));
+    expectScriptDone();
+}
+
+TEST_F(ImageOperationsTest, TheGrayscaleThumbnailFillsTheRecordTopRowFirst) {
+    ImageRecord& record = addRecord("DCP00001.JPG", 10);
+    record.markTransferred();
+    Bytes grey(3456, 0x88);
+    grey[0] = 0x1F;    // top left white, its neighbour grey 17
+    grey[3455] = 0xF0; // bottom right white, its left neighbour black
+    port().expect(Bytes{0x93, 0, 0, 0, 0, 0, 0, 0x1A}, {0xD1});
+    scriptData(port(), pathPacket(cardFolder + "DCP00001.JPG"), {0xD2}, 1026, grey);
+    ASSERT_TRUE(camera->getGrayscaleThumbnail(record.objectNumber));
+    expectScriptDone();
+    EXPECT_EQ(pixelBgr(record, 0, 0), (Bytes{255, 255, 255}));
+    EXPECT_EQ(pixelBgr(record, 1, 0), (Bytes{17, 17, 17}));
+    EXPECT_EQ(pixelBgr(record, 2, 0), (Bytes{136, 136, 136}));
+    EXPECT_EQ(pixelBgr(record, 94, 71), (Bytes{0, 0, 0}));
+    EXPECT_EQ(pixelBgr(record, 95, 71), (Bytes{255, 255, 255}));
+    EXPECT_EQ(pixelBgr(record, 0, 71), (Bytes{136, 136, 136})); // the red band is gone
+    EXPECT_EQ(window.statusTexts().front(), "Retrieving grayscale thumbnail for image " +
+                                                std::to_string(record.objectNumber) + ".");
+}
+
+TEST_F(ImageOperationsTest, TheColourThumbnailTurnsRedGreenBlueIntoBlueGreenRed) {
+    ImageRecord& record = addRecord("DCP00001.JPG", 10);
+    Bytes colour = pattern(20736);
+    colour[0] = 0xFF;
+    colour[1] = 0x00;
+    colour[2] = 0x00;
+    colour[20733] = 0x01;
+    colour[20734] = 0x02;
+    colour[20735] = 0x03;
+    port().expect(Bytes{0x93, 0, 0, 0, 1, 0, 0, 0x1A}, {0xD1});
+    scriptData(port(), pathPacket(cardFolder + "DCP00001.JPG"), {0xD2}, 1026, colour);
+    ASSERT_TRUE(camera->getColourThumbnail(record.objectNumber));
+    expectScriptDone();
+    EXPECT_EQ(pixelBgr(record, 0, 0), (Bytes{0x00, 0x00, 0xFF}));
+    EXPECT_EQ(pixelBgr(record, 95, 71), (Bytes{0x03, 0x02, 0x01}));
+    EXPECT_EQ(window.statusTexts().front(),
+              "Retrieving colour thumbnail for image " + std::to_string(record.objectNumber) + ".");
+}
+
+TEST_F(ImageOperationsTest, AFailedThumbnailLeavesTheRecordAsItWas) {
+    ImageRecord& record = addRecord("DCP00001.JPG", 10);
+    port().expect(Bytes{0x93, 0, 0, 0, 1, 0, 0, 0x1A}, {0xD1});
+    scriptData(port(), pathPacket(cardFolder + "DCP00001.JPG"), {0xD2}, 1026, pattern(20736), 5);
+    EXPECT_FALSE(camera->getColourThumbnail(record.objectNumber));
+    EXPECT_EQ(pixelBgr(record, 0, 0), (Bytes{204, 204, 204}));
+    expectScriptDone();
+}
+
+TEST_F(ImageOperationsTest, DeleteRemovesTheRecordOnlyWhenTheCameraConfirms) {
+    ImageRecord& kept = addRecord("DCP00001.JPG", 10);
+    ImageRecord& gone = addRecord("DCP00002.JPG", 10);
+    const std::uint32_t keptNumber = kept.objectNumber;
+    const std::uint32_t goneNumber = gone.objectNumber;
+
+    port().expect(command(0x9D), {0xD1});
+    port().expect(pathPacket(cardFolder + "DCP00001.JPG"), {0xD2}); // no completion byte
+    EXPECT_FALSE(camera->deleteImage(keptNumber));
+    port().expect(command(0x9D), {0xE2});
+    EXPECT_FALSE(camera->deleteImage(keptNumber));
+    EXPECT_EQ(records(window).size(), 2u);
+
+    port().expect(command(0x9D), {0xD1});
+    port().expect(pathPacket(cardFolder + "DCP00002.JPG"), {0xD2, 0x00});
+    EXPECT_TRUE(camera->deleteImage(goneNumber));
+    ASSERT_EQ(records(window).size(), 1u);
+    EXPECT_EQ(records(window).front()->objectNumber, keptNumber);
+    EXPECT_EQ(window.statusTexts().back(),
+              "Deleting the image " + std::to_string(goneNumber) + " from the camera.");
+    expectScriptDone();
+}
+
+TEST_F(ImageOperationsTest, AnUnknownObjectNumberSendsNothing) {
+    addRecord("DCP00001.JPG", 10);
+    const std::uint32_t unknown = 0xFFFFFFF0u;
+    EXPECT_FALSE(camera->transferImage(unknown));
+    EXPECT_EQ(window.statusTexts().back(), "Unable to transfer file.");
+    EXPECT_FALSE(camera->getGrayscaleThumbnail(unknown));
+    EXPECT_FALSE(camera->getColourThumbnail(unknown));
+    EXPECT_FALSE(camera->deleteImage(unknown));
+    EXPECT_TRUE(port().written().empty());
+    EXPECT_EQ(window.countLines("WARNING: could not find object number " + std::to_string(unknown)),
+              4);
+}
+
+} // namespace
