@@ -4,6 +4,7 @@
 #include "DebugWindow.h"
 #include "ICommandEvent.h"
 #include "IKeyboardEvent.h"
+#include "ITestSupport.h"
 #include "MainWindow.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,13 @@ TEST_F(AppDebugWindow, EscClearsTheListButTheFileKeepsEveryLine) {
     debug().dispatch(escReleased);
     EXPECT_EQ(fileLines().back(), "(clearing debug log window)");
     EXPECT_EQ(fileLines().size(), lines.size());
+}
+
+TEST_F(AppDebugWindow, EscTypedInTheListClearsIt) {
+    debug().listBox.setFocus();
+    ITestSupport::typeKey(debug().listBox, IKeyboardEvent::esc, 0, false, false, false);
+    ASSERT_TRUE(ITestSupport::processEventsUntil([&] { return debug().listBox.count() == 0; }));
+    EXPECT_EQ(fileLines().back(), "(clearing debug log window)");
 }
 
 TEST_F(AppDebugWindow, TabAndBacktabAreTakenOtherKeysAreNot) {
