@@ -1,0 +1,196 @@
+// The profile: verbatim round trips, the profile error, and saves that never leave a broken
+// file behind.
+
+#include "IException.h"
+#include "IProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ClasslibProfile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/classlib_profile_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+        file = (dir / "zotra.ini").string();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string read() const {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void write(const std::string& text) const {
+        std::ofstream out(file, std::ios::binary);
+        out << text;
+    }
+
+    fs::path dir;
+    std::string file;
+};
+
+TEST_F(ClasslibProfile, TextsAndIntegersComeBackVerbatimAfterReopening) {
+    struct Case {
+        const char* key;
+        std::string value;
+    };
+    const Case texts[] = {{"Directory", "C:\\PICTURES\\"},
+                          {"Script After Transfer Name", "cmd /c copy %s d:\\x = y"},
+                          {"Leading", "   three blanks first"},
+                          {"Trailing", "blank last "},
+                          {"Equals", "=a==b="},
+                          {"Empty", ""},
+                          {"Key With Blanks", "[not a section]"}};
+    const std::pair<const char*, long> integers[] = {
+        {"x1", 0}, {"y1", -25}, {"BAUD Rate", 115200}, {"big", 2147483647L}, {"low", -2147483648L}};
+    {
+        IProfile profile(file.c_str());
+        profile.setDefaultApplicationName("Connection Settings");
+        for (const Case& c : texts)
+            profile.addOrReplaceElementWithKey(c.key, c.value);
+        for (auto [key, value] : integers)
+            profile.addOrReplaceElementWithKey(key, value, "ZOTRA Main Window");
+        profile.addOrReplaceElementWithKey("x1", 7L, "ZOTRA Main Window"); // replaced in place
+    }
+    IProfile again(file.c_str());
+    ASSERT_TRUE(again.containsApplication("Connection Settings"));
+    for (const Case& c : texts)
+        EXPECT_EQ(again.elementWithKey(c.key, "Connection Settings"), c.value) << c.key;
+    for (auto [key, value] : integers)
+        EXPECT_EQ(again.integerWithKey(key, "ZOTRA Main Window"),
+                  std::string(key) == "x1" ? 7 : value)
+            << key;
+    EXPECT_NE(read().find("[ZOTRA Main Window]\nx1=7\n"), std::string::npos) << read();
+    EXPECT_NE(read().find("Leading=   three blanks first\n"), std::string::npos);
+}
+
+TEST_F(ClasslibProfile, CopiesShareTheFileButNotTheDefaultApplication) {
+    IProfile first(file.c_str());
+    first.setDefaultApplicationName("Connection Settings");
+    IProfile copy = first;
+    copy.setDefaultApplicationName("Debug Window");
+    copy.addOrReplaceElementWithKey("x1", 3L);
+    first.addOrReplaceElementWithKey("COM Port", 2L);
+    EXPECT_EQ(first.integerWithKey("x1", "Debug Window"), 3);
+    EXPECT_EQ(IProfile(file.c_str()).integerWithKey("COM Port", "Connection Settings"), 2);
+    EXPECT_EQ(IProfile(file.c_str()).integerWithKey("x1", "Debug Window"), 3);
+}
+
+TEST_F(ClasslibProfile, MissingKeysAndBadNumbersRaiseTheProfileError) {
+    write("[Debug Window]\nx1=12\ny1= 5\nx2=abc\ny2=\nz=3x\n");
+    IProfile profile(file.c_str());
+    profile.setDefaultApplicationName("Debug Window");
+    EXPECT_EQ(profile.integerWithKey("x1"), 12);
+    for (const char* key : {"y1", "x2", "y2", "z", "missing"})
+        EXPECT_THROW(profile.integerWithKey(key), IAccessError) << key;
+    EXPECT_THROW(profile.elementWithKey("missing"), IAccessError);
+    EXPECT_THROW(profile.elementWithKey("x1", "No Such Application"), IAccessError);
+    EXPECT_FALSE(profile.containsKeyName("missing"));
+    EXPECT_TRUE(profile.containsKeyName("x2"));
+    // The profile error is a class library exception with a text.
+    try {
+        profile.integerWithKey("missing");
+    } catch (const IException& error) {
+        EXPECT_NE(error.text(0).find("missing"), std::string::npos);
+    }
+}
+
+TEST_F(ClasslibProfile, AFileThatIsNotIniIsRefusedAndLeftAlone) {
+    for (const std::string& text :
+         {std::string("key=before any section\n"), std::string("[Open section\nx=1\n"),
+          std::string("[A]\njust words\n")}) {
+        write(text);
+        EXPECT_THROW(IProfile(file.c_str()), IAccessError) << text;
+        EXPECT_EQ(read(), text);
+    }
+}
+
+TEST_F(ClasslibProfile, WhatTheFileCouldNotHoldIsRefusedBeforeWriting) {
+    IProfile profile(file.c_str());
+    profile.addOrReplaceElementWithKey("kept", 1L, "A");
+    const std::string before = read();
+    EXPECT_THROW(profile.addOrReplaceElementWithKey("k", std::string("two\nlines"), "A"),
+                 IAccessError);
+    EXPECT_THROW(profile.addOrReplaceElementWithKey("a=b", 1L, "A"), IAccessError);
+    EXPECT_THROW(profile.addOrReplaceElementWithKey("k", 1L, "bad]name"), IAccessError);
+    EXPECT_EQ(read(), before);
+    EXPECT_FALSE(profile.containsKeyName("k", "A"));
+}
+
+TEST_F(ClasslibProfile, AProfileThatCannotBeWrittenRaisesAndKeepsTheOldFile) {
+    {
+        IProfile profile(file.c_str());
+        profile.addOrReplaceElementWithKey("x1", 1L, "A");
+    }
+    const std::string before = read();
+    IProfile profile(file.c_str());
+    // No room to write (a full disk): the file size limit makes every write fail.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = old;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    bool raised = false;
+    try {
+        profile.addOrReplaceElementWithKey("long", std::string(4096, 'v'), "A");
+    } catch (const IAccessError&) {
+        raised = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(read(), before);
+    EXPECT_FALSE(profile.containsKeyName("long", "A")); // the profile in memory stays too
+    // A directory that is not there: no temporary file can be made beside the profile.
+    IProfile nowhere((dir / "gone" / "zotra.ini").c_str());
+    EXPECT_THROW(nowhere.addOrReplaceElementWithKey("x1", 1L, "A"), IAccessError);
+    // Only the profile itself is left in the directory: no temporary file stays behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(ClasslibProfile, ASaveCutOffByAKilledProcessLeavesTheOldFile) {
+    {
+        IProfile profile(file.c_str());
+        profile.addOrReplaceElementWithKey("x1", 10L, "ZOTRA Main Window");
+        profile.addOrReplaceElementWithKey("debug", 1L, "ZOTRA Main Window");
+    }
+    const std::string before = read();
+    ASSERT_LT(before.size(), 1024u);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The kernel kills this process (SIGXFSZ) in the middle of writing the new profile.
+        rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);
+        IProfile profile(file.c_str());
+        profile.addOrReplaceElementWithKey("huge", std::string(1 << 20, 'x'), "ZOTRA Main Window");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(read(), before);
+    IProfile after(file.c_str());
+    EXPECT_EQ(after.integerWithKey("x1", "ZOTRA Main Window"), 10);
+    EXPECT_FALSE(after.containsKeyName("huge", "ZOTRA Main Window"));
+}
+
+} // namespace
