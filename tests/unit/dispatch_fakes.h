@@ -5,10 +5,12 @@
 // camera's queue until the queue counter is back at "0".
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Camera.h"
@@ -171,4 +173,20 @@ inline std::vector<std::uint32_t> objectNumbers(MainWindowServices& window) {
     for (cursor.setToFirst(); cursor.isValid(); cursor.setToNext())
         numbers.push_back(dynamic_cast<ImageRecord*>(cursor.current())->objectNumber);
     return numbers;
+}
+
+// Runs the main loop until done() holds, as seen from a watcher thread, or 60 seconds passed;
+// false then.
+inline bool runMainLoopUntil(const std::function<bool()>& done) {
+    std::atomic<bool> met{false};
+    std::thread watcher([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        met = done();
+        IApplication::callOnMainThread([] { IApplication::current().exit(); });
+    });
+    IApplication::current().run();
+    watcher.join();
+    return met;
 }

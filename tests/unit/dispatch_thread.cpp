@@ -9,6 +9,7 @@
 
 #include "CameraRequest.h"
 #include "CameraThread.h"
+#include "ConnectionSettings.h"
 #include "ICurrentThread.h"
 #include "IFrameWindow.h"
 #include "IMessageBox.h"
@@ -67,6 +68,31 @@ TEST(CameraThreadTest, ATypeAboveEightIsRefusedAndTheProgramClosed) {
             line == "-> increase priority for connection thread")
             lines.push_back(line);
     }
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(CameraThreadTest, QueuedRequestsRunBeforeTheCameraCloses) {
+    RecordingWindow window;
+    window.settings().cameraType = kodakDC210;
+    auto* thread = new CameraThread(&window);
+    thread->start();
+    ASSERT_TRUE(runMainLoopUntil([&] { return thread->camera.load() != nullptr; }));
+    Camera* camera = thread->camera;
+    EXPECT_EQ(camera->typeName(), "Kodak DC210");
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return window.hasLine("-> running connection thread message loop"); }));
+    window.clearRecords();
+    window.settings().pauseBetweenCommands = 1; // so the close request surely waits behind
+    camera->postRequest(1004, 0);
+    camera->postRequest(1005, 0);
+    delete thread;
+    ASSERT_TRUE(
+        runMainLoopUntil([&] { return window.hasLine("-> destructing camera object window"); }));
+    EXPECT_EQ(window.queueButton().text(), "0");
+    const std::vector<std::string> lines = window.debugLines();
+    const std::vector<std::string> expected = {"-> closing the camera connection object window",
+                                               "-> camera connection thread is ending",
+                                               "-> destructing camera object window"};
     EXPECT_EQ(lines, expected);
 }
 

@@ -1,0 +1,194 @@
+// Connect, disconnect and purge through the camera connection thread and the DC210 driver,
+// against the simulator on a pseudo-terminal.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "../unit/dispatch_fakes.h"
+#include "CameraRequest.h"
+#include "CameraThread.h"
+#include "CamsimProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DispatchPtyTest : public ::testing::Test {
+protected:
+    DispatchPtyTest() {
+        ConnectionSettings& s = window.settings();
+        s.cameraType = kodakDC210;
+        s.advancedComPort = 1;
+        s.timeout = 2;
+        s.pauseBetweenCommands = 0;
+    }
+    ~DispatchPtyTest() override {
+        if (thread && camera() && camera()->connected) {
+            camera()->postRequest(disconnectRequest, 0);
+            waitForIdle();
+        }
+        if (thread) {
+            delete thread;
+            runMainLoopUntil([&] { return window.hasLine("-> destructing camera object window"); });
+        }
+    }
+
+    void startCamera(const std::string& device) {
+        window.settings().advancedComPortName = device;
+        thread = new CameraThread(&window);
+        thread->start();
+        ASSERT_TRUE(runMainLoopUntil([&] { return thread->camera.load() != nullptr; }));
+    }
+
+    void startSimulator(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--model", "dc210"});
+        camsim = std::make_unique<CamsimProcess>(arguments);
+    }
+
+    Camera* camera() { return thread->camera; }
+
+    void post(unsigned long id, std::uint32_t objectNumber = 0) {
+        IApplication::callOnMainThread([&] { camera()->postRequest(id, objectNumber); });
+    }
+
+    void waitForIdle() {
+        ASSERT_TRUE(runMainLoopUntil([&] {
+            std::string text;
+            IApplication::callOnMainThread([&] { text = window.queueButton().text(); });
+            return text == "0";
+        }));
+    }
+
+    std::vector<std::string> names() {
+        std::vector<std::string> result;
+        ICnrCtl::ObjectCursor cursor(window.container());
+        for (cursor.setToFirst(); cursor.isValid(); cursor.setToNext())
+            result.push_back(dynamic_cast<ImageRecord*>(cursor.current())->fileName);
+        return result;
+    }
+
+    bool statusSeen(const std::string& text) {
+        const auto all = window.statusTexts();
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
+
+    RecordingWindow window;
+    std::unique_ptr<CamsimProcess> camsim;
+    CameraThread* thread = nullptr;
+};
+
+TEST_F(DispatchPtyTest, ConnectListsTheImagesFetchesThumbnailsAndDisconnectEmptiesTheList) {
+    startSimulator({});
+    startCamera(camsim->slavePath());
+    post(connectRequest);
+    waitForIdle();
+    EXPECT_TRUE(statusSeen("Connection established."));
+    EXPECT_TRUE(camera()->connected);
+    EXPECT_EQ(names(), (std::vector<std::string>{"DCP00001.JPG", "DCP00002.JPG", "DCP00003.KDC",
+                                                 "DCP00004.JPG"}));
+    EXPECT_FALSE(statusSeen("Unable to transfer grayscale thumbnail."));
+    EXPECT_FALSE(statusSeen("Unable to transfer colour thumbnail."));
+    EXPECT_GE(window.menuUpdates.load(), 1);
+    post(disconnectRequest);
+    waitForIdle();
+    EXPECT_FALSE(camera()->connected);
+    EXPECT_EQ(window.container().objectCount(), 0u);
+    EXPECT_EQ(window.menuUpdates.load(), 2);
+}
+
+struct FailedConnect {
+    const char* name;
+    std::vector<std::string> faults;
+    bool noDevice;
+};
+
+class FailedConnects : public DispatchPtyTest,
+                       public ::testing::WithParamInterface<FailedConnect> {};
+
+TEST_P(FailedConnects, CloseThePortAndLeaveTheListEmpty) {
+    const FailedConnect& c = GetParam();
+    startSimulator(c.faults);
+    startCamera(c.noDevice ? "/dev/zotra-no-such-device" : camsim->slavePath());
+    post(connectRequest);
+    waitForIdle();
+    EXPECT_TRUE(statusSeen("Could not establish connection."));
+    EXPECT_FALSE(camera()->connected);
+    EXPECT_EQ(window.container().objectCount(), 0u);
+    EXPECT_EQ(window.menuUpdates.load(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedConnects,
+    ::testing::Values(FailedConnect{"NoSuchDevice", {}, true},
+                      FailedConnect{"SilentCamera", {"--silent-after", "0"}, false},
+                      FailedConnect{"RefusedAcknowledgement", {"--no-ack-after", "0"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The bytes the host sent, from camsim's transcript, bursts joined.
+std::string hostBytes(const fs::path& trace) {
+    std::ifstream in(trace);
+    std::string line, bytes;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string seconds, direction, rest;
+        fields >> seconds >> direction;
+        std::getline(fields, rest);
+        if (direction == "host")
+            bytes += rest;
+    }
+    return bytes;
+}
+
+TEST_F(DispatchPtyTest, PurgedRequestsCauseNoCameraTraffic) {
+    window.settings().autoDownloadThumbnails = 0;
+    const fs::path dir = fs::temp_directory_path() / ("dispatch-pty-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string traces[2];
+    for (int purged : {0, 1}) {
+        const fs::path trace = dir / ("trace" + std::to_string(purged));
+        startSimulator({"--trace", trace.string()});
+        startCamera(camsim->slavePath());
+        post(connectRequest);
+        waitForIdle();
+        ASSERT_TRUE(camera()->connected);
+        if (purged) {
+            window.settings().pauseBetweenCommands = 1;
+            IApplication::callOnMainThread([&] {
+                window.queueButton().setLatchable(true);
+                window.queueButton().setLatchState(true);
+                camera()->purgeRequests = true;
+                ICnrCtl::ObjectCursor cursor(window.container());
+                for (cursor.setToFirst(); cursor.isValid(); cursor.setToNext()) {
+                    const auto number = dynamic_cast<ImageRecord*>(cursor.current())->objectNumber;
+                    camera()->postRequest(colourThumbnailRequest, number);
+                    camera()->postRequest(transferRequest, number);
+                }
+            });
+            waitForIdle();
+            EXPECT_FALSE(camera()->purgeRequests);
+            std::string latched = "?";
+            IApplication::callOnMainThread(
+                [&] { latched = window.queueButton().latchState() ? "latched" : "released"; });
+            EXPECT_EQ(latched, "released");
+            window.settings().pauseBetweenCommands = 0;
+        }
+        post(disconnectRequest);
+        waitForIdle();
+        delete thread;
+        thread = nullptr;
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] { return window.hasLine("-> destructing camera object window"); }));
+        camsim->stop();
+        traces[purged] = hostBytes(trace);
+        window.clearRecords();
+    }
+    fs::remove_all(dir);
+    EXPECT_FALSE(traces[0].empty());
+    EXPECT_EQ(traces[1], traces[0]);
+}
+
+} // namespace
