@@ -5,6 +5,7 @@
 #include "DebugWindow.h"
 #include "ICommandEvent.h"
 #include "IException.h"
+#include "ITestSupport.h"
 #include "MainWindow.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,33 @@ TEST(AppMainWindow, FirstRunShowsTheFrameAndTheDebugLog) {
     std::vector<std::string> lines = appCrLfLines(log.substr(header.size()));
     EXPECT_EQ(lines, expectedTail);
     EXPECT_EQ(log.back(), '\n');
+}
+
+TEST(AppMainWindow, TheMenuBarCarriesResource1000AndF11ReachesTheDebugWindowCommand) {
+    AppWorkingDirectory directory;
+    auto window = std::make_unique<MainWindow>();
+    struct Item {
+        unsigned long id;
+        const char* text;
+    };
+    for (const Item& item :
+         {Item{1050, "~Connect\tF2"}, Item{1051, "~Disconnect\tF3"},
+          Item{1057, "~Retrieve thumbnail "}, Item{1058, "~Colour\tF5"},
+          Item{1059, "~Grayscale\tF6"}, Item{1052, "~Transfer\tF4"}, Item{1060, "~Select"},
+          Item{1061, "~All\tAlt+A"}, Item{1062, "~None\tAlt+N"}, Item{1063, "~Toggle\tAlt+T"},
+          Item{1064, "D~elete\tDel"}, Item{1065, "~Purge items\tAlt+P"},
+          Item{1053, "~Options\tAlt+O"}, Item{1054, "Sa~ve options\tAlt+V"},
+          Item{1055, "~Debug window\tF11"}, Item{1056, "~About\tF12"}}) {
+        EXPECT_TRUE(window->menuBar.containsItem(item.id)) << item.id;
+        EXPECT_EQ(window->menuBar.itemText(item.id), item.text) << item.id;
+    }
+    waitForStartUp(*window);
+    ASSERT_NE(window->debugWindow.load(), nullptr);
+    window->setFocus();
+    ITestSupport::typeKey(*window, IKeyboardEvent::f11, 0, false, false, false);
+    EXPECT_TRUE(
+        ITestSupport::processEventsUntil([&] { return window->debugWindow.load() == nullptr; }));
+    EXPECT_FALSE(window->menuBar.isItemChecked(1055));
 }
 
 struct StoredRectangle {
