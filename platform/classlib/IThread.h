@@ -31,7 +31,8 @@ public:
     }
 
     bool isStarted() const;
-    // Asks the thread's message loop (ICurrentThread::processMsgs) to return. From any thread.
+    // Asks the thread's message loop (ICurrentThread::processMsgs) to return once it has run
+    // what was posted before. From any thread.
     void stopProcessingMsgs();
 
     static ICurrentThread& current();

@@ -35,15 +35,12 @@ bool MessageQueue::popOne(Item& item) {
 }
 
 void MessageQueue::run() {
-    for (;;) {
+    stopRequested_ = false;
+    while (!stopRequested_) {
         Item item;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopRequested_ || !items_.empty(); });
-            if (stopRequested_) {
-                stopRequested_ = false;
-                return;
-            }
+            wake_.wait(lock, [&] { return !items_.empty(); });
             item = std::move(items_.front());
             items_.pop_front();
         }
@@ -60,11 +57,8 @@ void MessageQueue::drain() {
 }
 
 void MessageQueue::stop() {
-    {
-        std::lock_guard lock(mutex_);
-        stopRequested_ = true;
-    }
-    wake_.notify_all();
+    // Joins the end of the queue, so what was posted before it still runs.
+    post([this] { stopRequested_ = true; });
 }
 
 void MessageQueue::markDead() {

@@ -19,7 +19,7 @@ public:
 
     // False when the queue's thread has ended: the item is dropped.
     bool post(Item item);
-    // Runs items until stop(); for threads other than the main one.
+    // Runs items until the stop request queued by stop(); for threads other than the main one.
     void run();
     // Runs every item queued now and those posted while running; for the main thread.
     void drain();
@@ -37,6 +37,6 @@ private:
     std::condition_variable wake_;
     std::deque<Item> items_;
     std::function<void()> waker_;
-    bool stopRequested_ = false;
+    bool stopRequested_ = false; // the running thread's own
     bool dead_ = false;
 };
