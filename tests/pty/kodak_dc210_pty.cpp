@@ -1,0 +1,220 @@
+// The DC210 driver and the Kodak image operations against the simulator on a pseudo-terminal:
+// the listing, transfers byte-identical to the simulator's pictures with their dates, the .KDC
+// conversion, both thumbnails, delete, and a camera that goes silent mid-transfer.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../unit/kodak_jpeg.h"
+#include "CamsimProcess.h"
+#include "ConnectionSettings.h"
+#include "DC210Camera.h"
+#include "FakeMainWindow.h"
+#include "ICnrCtl.h"
+#include "ImageRecord.h"
+#include "camsim/ImageStore.h"
+#include "camsim/Jpeg.h"
+#include "camsim/Kdc.h"
+#include "camsim/Samples.h"
+#include "camsim/Thumbnails.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+Bytes fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<ImageRecord*> records(FakeMainWindow& window) {
+    std::vector<ImageRecord*> out;
+    ICnrCtl::ObjectCursor cursor(window.container());
+    for (cursor.setToFirst(); cursor.isValid(); cursor.setToNext())
+        out.push_back(dynamic_cast<ImageRecord*>(cursor.current()));
+    return out;
+}
+
+// A thumbnail pixel counted from the top left as drawn, in red-green-blue order.
+Bytes pixelRgb(const ImageRecord& record, int x, int yFromTop) {
+    const std::size_t at =
+        static_cast<std::size_t>((thumbnailHeight - 1 - yFromTop) * thumbnailRowBytes + 3 * x);
+    return {record.thumbnail[at + 2], record.thumbnail[at + 1], record.thumbnail[at]};
+}
+
+class Dc210PtyTest : public ::testing::Test {
+protected:
+    Dc210PtyTest() : pictures(camsim::ImageStore::samples("dc210").card) {
+        folder = fs::temp_directory_path() /
+                 ("zotra-dc210-pty-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    ~Dc210PtyTest() override {
+        if (camera && camera->connected)
+            camera->closePort();
+        camera.reset();
+        fs::remove_all(folder);
+    }
+
+    // Starts the simulator and connects as the dispatcher does: port, speed, card, information,
+    // listing.
+    void connect(const std::vector<std::string>& faults = {}) {
+        std::vector<std::string> arguments{"--model", "dc210"};
+        arguments.insert(arguments.end(), faults.begin(), faults.end());
+        camsim = std::make_unique<CamsimProcess>(arguments);
+        ConnectionSettings& s = window.settings();
+        s.advancedComPort = 1;
+        s.advancedComPortName = camsim->slavePath();
+        s.timeout = 1;
+        s.directory = folder.string() + "/";
+        s.deleteAfterTransfer = 0;
+        camera = std::make_unique<DC210Camera>(&window);
+        ASSERT_TRUE(camera->openPort(9600));
+        ASSERT_TRUE(camera->setSpeed(115200));
+        ASSERT_TRUE(camera->openCard());
+        ASSERT_TRUE(camera->getCameraInfo());
+        ASSERT_TRUE(camera->getImageList());
+    }
+
+    ImageRecord& record(std::size_t index) {
+        const auto all = records(window);
+        EXPECT_LT(index, all.size());
+        return *all.at(index);
+    }
+
+    FakeMainWindow window;
+    std::vector<camsim::Picture> pictures;
+    std::unique_ptr<CamsimProcess> camsim;
+    std::unique_ptr<DC210Camera> camera;
+    fs::path folder;
+};
+
+TEST_F(Dc210PtyTest, TheListingMatchesTheCard) {
+    connect();
+    EXPECT_EQ(camera->imagesOnCard, pictures.size());
+    EXPECT_EQ(camera->imagesInMemory, 0);
+    EXPECT_TRUE(window.hasLine("...images on card: " + std::to_string(pictures.size())));
+    const auto listed = records(window);
+    ASSERT_EQ(listed.size(), pictures.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        SCOPED_TRACE(pictures[i].fileName());
+        ImageRecord probe("", "", 0, pictures[i].fatDate, pictures[i].fatTime, true, false);
+        EXPECT_EQ(listed[i]->fileName, pictures[i].fileName());
+        EXPECT_EQ(listed[i]->cameraDirectory, "\\PCCARD\\DCIMAGES\\");
+        EXPECT_EQ(listed[i]->sizeText, std::to_string(pictures[i].data.size()));
+        EXPECT_EQ(listed[i]->dateText, probe.dateText);
+        EXPECT_EQ(listed[i]->timeText, probe.timeText);
+        if (i > 0) {
+            EXPECT_EQ(listed[i]->objectNumber, listed[i - 1]->objectNumber + 1);
+        }
+    }
+}
+
+TEST_F(Dc210PtyTest, TransfersAreByteIdenticalAndDatedAndTheKdcDecodesLikeItsSource) {
+    connect();
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        ImageRecord& r = record(i);
+        SCOPED_TRACE(r.fileName);
+        ASSERT_TRUE(camera->transferImage(r.objectNumber));
+        EXPECT_EQ(fileBytes(folder / r.fileName), pictures[i].data);
+        EXPECT_EQ(r.thumbnail[2], 255); // the red band
+        struct stat info {};
+        ASSERT_EQ(::stat((folder / r.fileName).c_str(), &info), 0);
+        std::tm local{};
+        localtime_r(&info.st_mtime, &local);
+        EXPECT_EQ(std::vector<int>({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                    local.tm_hour, local.tm_min, local.tm_sec}),
+                  std::vector<int>({r.year, r.month, r.day, r.hour, r.minute, r.second}));
+    }
+
+    // The simulator made DCP00003.KDC from its third test card; ours must show the same pixels.
+    const Bytes source = camsim::encodeJpeg(camsim::samplePixels(3), 90);
+    ASSERT_EQ(camsim::kdcFromJpeg(source), fileBytes(folder / "DCP00003.KDC"));
+    const auto converted = kodaktest::decodeJpeg(fileBytes(folder / "DCP00003.jpg"));
+    const auto original = kodaktest::decodeJpeg(source);
+    ASSERT_TRUE(converted.has_value());
+    ASSERT_TRUE(original.has_value());
+    EXPECT_TRUE(*converted == *original);
+    EXPECT_FALSE(fs::exists(folder / "DCP00001.jpg")); // only .KDC files are converted
+}
+
+TEST_F(Dc210PtyTest, BothThumbnailsLandInTheRecords) {
+    connect();
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        ImageRecord& r = record(i);
+        SCOPED_TRACE(r.fileName);
+        const camsim::RgbImage& image = pictures[i].thumbnail96;
+
+        ASSERT_TRUE(camera->getColourThumbnail(r.objectNumber));
+        for (int y = 0; y < thumbnailHeight; ++y)
+            for (int x = 0; x < thumbnailWidth; ++x) {
+                const std::size_t at = static_cast<std::size_t>(3 * (y * thumbnailWidth + x));
+                ASSERT_EQ(pixelRgb(r, x, y),
+                          (Bytes{image.pixels[at], image.pixels[at + 1], image.pixels[at + 2]}))
+                    << x << "," << y;
+            }
+
+        ASSERT_TRUE(camera->getGrayscaleThumbnail(r.objectNumber));
+        const Bytes grey = camsim::grayscaleThumbnailBytes(image);
+        for (int y = 0; y < thumbnailHeight; ++y)
+            for (int x = 0; x < thumbnailWidth; ++x) {
+                const unsigned char byte = grey[static_cast<std::size_t>(y * 48 + x / 2)];
+                const unsigned char level =
+                    static_cast<unsigned char>(((x % 2 == 0) ? byte & 0x0F : byte >> 4) * 17);
+                ASSERT_EQ(pixelRgb(r, x, y), (Bytes{level, level, level})) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(Dc210PtyTest, DeleteTakesThePictureOffTheCardAndItsRecordAway) {
+    connect();
+    const std::uint32_t last = record(pictures.size() - 1).objectNumber;
+    ASSERT_TRUE(camera->deleteImage(last));
+    EXPECT_EQ(records(window).size(), pictures.size() - 1);
+    ASSERT_TRUE(camera->getCameraInfo());
+    EXPECT_EQ(camera->imagesOnCard, pictures.size() - 1);
+}
+
+TEST_F(Dc210PtyTest, OverwriteOffLeavesTheExistingFileAndTheCameraAlone) {
+    connect();
+    ImageRecord& r = record(0);
+    const Bytes old(777, 0x42);
+    {
+        std::ofstream out(folder / r.fileName, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(old.data()),
+                  static_cast<std::streamsize>(old.size()));
+    }
+    window.settings().overwriteDuplicates = 0;
+    EXPECT_TRUE(camera->transferImage(r.objectNumber));
+    EXPECT_EQ(fileBytes(folder / r.fileName), old);
+    EXPECT_EQ(window.statusTexts().back(), "Image file already exists.");
+    window.settings().overwriteDuplicates = 1;
+    ASSERT_TRUE(camera->transferImage(r.objectNumber));
+    EXPECT_EQ(fileBytes(folder / r.fileName), pictures[0].data);
+}
+
+TEST_F(Dc210PtyTest, ACameraThatFallsSilentMidTransferFailsItCleanly) {
+    // Opening the card, the information and the one-packet directory cost the camera
+    // 2 + 260 + 260 bytes; the speed switch 1 more. It then stops inside the first picture's
+    // third packet.
+    const unsigned before = 1 + 2 + 260 + 260;
+    connect({"--silent-after", std::to_string(before + 2 + 2 * 514 + 100)});
+    ImageRecord& r = record(0);
+    EXPECT_FALSE(camera->transferImage(r.objectNumber));
+    EXPECT_EQ(window.statusTexts().back(), "Unable to transfer file.");
+    EXPECT_EQ(fs::file_size(folder / r.fileName), 0u);
+    EXPECT_TRUE(window.hasLine("...finished reading 1024 of " + r.sizeText));
+    // The next request ends in its own time-out instead of waiting for ever.
+    EXPECT_FALSE(camera->getColourThumbnail(record(1).objectNumber));
+    EXPECT_TRUE(camera->connected);
+}
+
+} // namespace
