@@ -408,12 +408,16 @@ void clickMenuItem(IMenu& menu, unsigned long itemId) {
     if (!action)
         return;
     // The menu that holds the item, opened as the user would open it.
+    QWidget* root = menu.data().root.data();
+    if (!root)
+        return;
     QMenu* holder = nullptr;
-    for (const auto& [id, submenu] : menu.data().submenus)
-        if (submenu && submenu->actions().contains(action))
-            holder = submenu.data();
-    if (!holder)
-        holder = qobject_cast<QMenu*>(menu.data().root.data());
+    if (auto* rootMenu = qobject_cast<QMenu*>(root);
+        rootMenu && rootMenu->actions().contains(action))
+        holder = rootMenu;
+    for (QMenu* submenu : root->findChildren<QMenu*>())
+        if (!holder && submenu->actions().contains(action))
+            holder = submenu;
     if (!holder) {
         action->trigger(); // an item of the bar itself
         return;
