@@ -12,6 +12,7 @@
 #include "ICustomButton.h"
 #include "TestCameras.h"
 #include "camsim/Kdc.h"
+#include "dispatch_fakes.h"
 #include "kodak_port.h"
 
 namespace {
@@ -406,5 +407,31 @@ TEST_F(ImageOperationsTest, AnUnknownObjectNumberSendsNothing) {
     EXPECT_EQ(window.countLines("WARNING: could not find object number " + std::to_string(unknown)),
               4);
 }
+
+// The dispatcher deletes what a failed transfer left, when asked to; the driver's part is the
+// result and the empty file.
+class FailedTransferThroughTheQueue : public ImageOperationsTest,
+                                      public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FailedTransferThroughTheQueue, LeavesTheFileOnlyWithoutDeleteFailedTransfers) {
+    const bool deleteFailed = GetParam();
+    window.menuBar().addText(1065, "~Purge items\tAlt+P");
+    settings().deleteFailedTransfers = deleteFailed;
+    settings().pauseBetweenCommands = 0;
+    ImageRecord& record = addRecord("DCP00001.JPG", 2000);
+    scriptTransfer("DCP00001.JPG", pattern(2000), 2);
+    camera->postRequest(transferRequest, record.objectNumber);
+    QueueDrain(*camera, window).run();
+    EXPECT_EQ(fs::exists(folder / "DCP00001.JPG"), !deleteFailed);
+    EXPECT_EQ(window.statusTexts().back(), "Unable to transfer file.");
+    EXPECT_EQ(queueCount(), "0");
+    expectScriptDone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kodak, FailedTransferThroughTheQueue, ::testing::Bool(),
+                         [](const auto& info) {
+                             return std::string(info.param ? "DeleteFailedTransfers"
+                                                           : "KeepFailedTransfers");
+                         });
 
 } // namespace
