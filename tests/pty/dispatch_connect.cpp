@@ -150,13 +150,14 @@ TEST_F(DispatchPtyTest, PurgedRequestsCauseNoCameraTraffic) {
     std::string traces[2];
     for (int purged : {0, 1}) {
         const fs::path trace = dir / ("trace" + std::to_string(purged));
+        // Set before the thread starts: the camera thread reads it after every request.
+        window.settings().pauseBetweenCommands = purged;
         startSimulator({"--trace", trace.string()});
         startCamera(camsim->slavePath());
         post(connectRequest);
         waitForIdle();
         ASSERT_TRUE(camera()->connected);
         if (purged) {
-            window.settings().pauseBetweenCommands = 1;
             IApplication::callOnMainThread([&] {
                 window.queueButton().setLatchable(true);
                 window.queueButton().setLatchState(true);
@@ -174,7 +175,6 @@ TEST_F(DispatchPtyTest, PurgedRequestsCauseNoCameraTraffic) {
             IApplication::callOnMainThread(
                 [&] { latched = window.queueButton().latchState() ? "latched" : "released"; });
             EXPECT_EQ(latched, "released");
-            window.settings().pauseBetweenCommands = 0;
         }
         post(disconnectRequest);
         waitForIdle();
