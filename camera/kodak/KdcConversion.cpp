@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "Dos.h"
@@ -99,25 +98,33 @@ bool KodakCamera::convertKdcFile(const std::string& path, std::uint32_t size) {
                     unsigned char skipped[2];
                     DosRead(sourceFile, skipped, sizeof skipped, &got);
                     const unsigned long total = size > kdcHeaderBytes ? size - kdcHeaderBytes : 0;
-                    std::unique_ptr<unsigned char[]> block(new unsigned char[copyBlockBytes]);
+                    std::vector<unsigned char> buffer(copyBlockBytes);
+                    unsigned char* block = buffer.data();
                     unsigned long count = 0;
                     bool more = got == sizeof skipped;
                     while (more) {
                         got = 0;
-                        DosRead(sourceFile, block.get(), copyBlockBytes, &got);
+                        DosRead(sourceFile, block, copyBlockBytes, &got);
                         // The copy ends at the first pair that is not whole; an odd last byte
                         // is dropped.
                         more = got == copyBlockBytes;
                         const ULONG pairBytes = got & ~ULONG{1};
                         for (ULONG i = 0; i < pairBytes; i += 2) {
-                            std::swap(block[i], block[i + 1]);
-                            count += 2;
-                            if (count % progressStepBytes == 0)
-                                mainWindow->setProgress(count, total);
+                            const unsigned char first = block[i];
+                            block[i] = block[i + 1];
+                            block[i + 1] = first;
                         }
+                        // Every multiple of 1000 that this block's pairs reach, as if counted
+                        // pair by pair.
+                        const unsigned long reached = count + pairBytes;
+                        for (unsigned long step =
+                                 (count / progressStepBytes + 1) * progressStepBytes;
+                             step <= reached; step += progressStepBytes)
+                            mainWindow->setProgress(step, total);
+                        count = reached;
                         // Failed data writes leave a shorter file; the result stands.
                         if (pairBytes != 0)
-                            DosWrite(targetFile, block.get(), pairBytes, &written);
+                            DosWrite(targetFile, block, pairBytes, &written);
                     }
                 }
             }
