@@ -2,6 +2,7 @@
 // counter and posts it to the camera object window; Camera::command carries each one out on the
 // camera thread, one at a time, in posting order.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -134,7 +135,11 @@ void runPathScript(Camera& camera, std::int32_t enabled, const std::string& comm
     const std::string commandLine = settings.copyText(commandLineField);
     if (commandLine.empty() || path.empty())
         return;
-    runScript(camera.mainWindow, commandLine, {{"%s", path}});
+    // The program gets the path as it lies on disk here: the directory's "\" separators are
+    // the platform's "/" (the file name itself holds none).
+    std::string nativePath = path;
+    std::replace(nativePath.begin(), nativePath.end(), '\\', '/');
+    runScript(camera.mainWindow, commandLine, {{"%s", nativePath}});
 }
 
 void runPlainScript(Camera& camera, std::int32_t enabled, const std::string& commandLineField) {

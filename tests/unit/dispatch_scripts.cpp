@@ -162,6 +162,18 @@ TEST_F(ScriptTest, TheLogShowsProgramAndSubstitutedArguments) {
     EXPECT_EQ(runs(1), (std::vector<Args>{{s.directory + "ONE.JPG", "x"}}));
 }
 
+TEST_F(ScriptTest, TheDirectorysBackslashesReachTheProgramAsSlashes) {
+    ConnectionSettings& s = window.settings();
+    const std::string native = s.directory;
+    s.directory = (root / "transfer").string() + "\\";
+    s.scriptAfterTransfer = 1;
+    s.scriptAfterTransferName = recorder + " %s";
+    connect({"ONE.JPG"});
+    camera->postRequest(transferRequest, objectNumbers(window)[0]);
+    run();
+    EXPECT_EQ(runs(1), (std::vector<Args>{{native + "ONE.JPG"}}));
+}
+
 TEST_F(ScriptTest, NamesThatLeaveTheDirectoryStartNoScript) {
     ConnectionSettings& s = window.settings();
     s.scriptAfterTransfer = 1;

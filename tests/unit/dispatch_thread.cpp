@@ -11,6 +11,7 @@
 #include "CameraThread.h"
 #include "ConnectionSettings.h"
 #include "ICurrentThread.h"
+#include "IException.h"
 #include "IFrameWindow.h"
 #include "IMessageBox.h"
 #include "IThread.h"
@@ -69,6 +70,34 @@ TEST(CameraThreadTest, ATypeAboveEightIsRefusedAndTheProgramClosed) {
             lines.push_back(line);
     }
     EXPECT_EQ(lines, expected);
+}
+
+// A main window whose settings raise the class library's exception on the camera thread.
+class FailingWindow : public RecordingWindow {
+public:
+    ConnectionSettings& settings() override {
+        if (!ICurrentThread::isMainThread())
+            throw IException("settings not available");
+        return RecordingWindow::settings();
+    }
+};
+
+TEST(CameraThreadTest, AClassLibraryExceptionEndsTheThreadWithItsBox) {
+    FailingWindow window;
+    MessageBoxes boxes;
+    auto* thread = new CameraThread(&window);
+    thread->start();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !boxes.all().empty(); }));
+    const auto shown = boxes.all();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "CameraThread Exception Error");
+    EXPECT_EQ(shown[0].text, "settings not available");
+    EXPECT_TRUE(shown[0].style.contains(IMessageBox::okButton));
+    EXPECT_TRUE(shown[0].style.contains(IMessageBox::errorIcon));
+    EXPECT_EQ(shown[0].owner, &window.frame());
+    EXPECT_EQ(thread->camera.load(), nullptr);
+    EXPECT_EQ(window.programCloses.load(), 0);
+    delete thread;
 }
 
 TEST(CameraThreadTest, QueuedRequestsRunBeforeTheCameraCloses) {
