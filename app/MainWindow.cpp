@@ -237,13 +237,6 @@ void MainWindow::deleteCameraThread() {
     }
 }
 
-bool MainWindow::cameraConnected() const {
-    if (cameraThread == nullptr)
-        return false;
-    Camera* camera = cameraThread->camera.load();
-    return camera != nullptr && camera->connected.load();
-}
-
 void MainWindow::startStartUpThread() {
     IThread startUp(*this, &MainWindow::findComPorts, IThread::processIsPM());
 }
@@ -357,44 +350,4 @@ void MainWindow::toggleDebugWindow() {
     menuBar.uncheckItem(debugWindowItem);
     window->close();
     delete window;
-}
-
-bool MainWindow::command(ICommandEvent& event) {
-    switch (event.commandId()) {
-    case 1055:
-        toggleDebugWindow();
-        event.setResult(true);
-        return true;
-    default:
-        return false;
-    }
-}
-
-void MainWindow::updateMenuItems() {
-    bool connected = cameraConnected();
-    ICnrCtl::ObjectCursor selected(container, ICnrCtl::ObjectCursor::selectedObjects);
-    bool anySelected = selected.setToFirst();
-    bool anyRecord = container.objectCount() != 0;
-    unsigned type = settings.cameraType;
-
-    menuBar.enableItem(1050, !connected);
-    menuBar.enableItem(1051, connected);
-    menuBar.enableItem(1052, anySelected);
-    menuBar.enableItem(1057, anySelected && type != kodakDC120);
-    menuBar.enableItem(1058, anySelected && type != kodakDC120);
-    menuBar.enableItem(1059, anySelected && type == kodakDC210);
-    for (unsigned long item : {1060ul, 1061ul, 1062ul, 1063ul})
-        menuBar.enableItem(item, anyRecord);
-    menuBar.enableItem(1064, anySelected && type != kodakDC120 && type != kodakDC25);
-    for (unsigned long item : {1053ul, 1054ul, 1055ul, 1056ul})
-        menuBar.enableItem(item, true);
-}
-
-bool MainWindow::selectionChanged(ICnrEmphasisEvent&) {
-    updateMenuItems();
-    return false;
-}
-
-bool MainWindow::popUpMenuRequested(ICnrMenuEvent&) {
-    return false;
 }

@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 
+class Camera;
 class CameraThread;
 class DebugWindow;
 class OptionsWindow;
@@ -74,6 +75,8 @@ public:
     // Moves the progress indicator to done/total in ten ticks; 0 when total is 0.
     void setProgress(unsigned long done, unsigned long total) override;
     void updateMenuItems() override;
+    // Disables the items 1050 to 1065 before a connect or disconnect is posted.
+    void disableMenuItems();
     void closeByProgram() override;
     IFrameWindow& frame() override { return *this; }
 
@@ -128,6 +131,11 @@ private:
     void deleteCameraThread();
     // Connected only with a camera thread whose camera object is connected.
     bool cameraConnected() const;
+    // The current camera object, or null while there is none.
+    Camera* cameraObject() const;
+    // Posts the request once for each selected record, in container order.
+    void postForSelectedRecords(unsigned long request);
+    void applyQueueCounterRule();
     void startStartUpThread();
 
     std::atomic<bool> startUpFinished_{false};

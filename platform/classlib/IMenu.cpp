@@ -10,6 +10,7 @@
 #include "qt/WindowData.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -96,6 +97,10 @@ protected:
         QMenu::mouseReleaseEvent(event);
     }
 
+public:
+    // The menu this widget belongs to while that menu lives, else 0.
+    IMenu* menu() const { return *alive_ ? menu_->self : nullptr; }
+
 private:
     std::shared_ptr<bool> alive_;
     IMenu::Data* menu_;
@@ -117,6 +122,7 @@ QAction* addItem(IMenu::Data* data, QWidget* into, unsigned long itemId, const s
     auto* action = new QAction(qtText(text), into);
     into->addAction(action);
     if (itemId) {
+        action->setProperty(menuItemIdProperty, QVariant::fromValue<qulonglong>(itemId));
         data->actions[itemId] = action;
         data->texts[itemId] = text;
         connectAction(data, action, itemId);
@@ -150,6 +156,7 @@ void build(IMenu::Data* data, QWidget* into, const std::vector<IMenuResourceItem
             into->addAction(action);
             action->setEnabled(!item.disabled);
             if (item.id) {
+                action->setProperty(menuItemIdProperty, QVariant::fromValue<qulonglong>(item.id));
                 data->actions[item.id] = action;
                 data->submenus[item.id] = submenu;
                 data->texts[item.id] = item.text;
@@ -433,6 +440,45 @@ void clickMenuItem(IMenu& menu, unsigned long itemId) {
                         Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(holder, &release);
     holder->hide();
+}
+
+std::vector<MenuEntry> menuEntries(const IMenu& menu) {
+    std::vector<MenuEntry> entries;
+    QWidget* root = menu.data().root.data();
+    if (!root)
+        return entries;
+    for (QAction* action : root->actions()) {
+        MenuEntry entry;
+        entry.enabled = action->isEnabled();
+        if (!action->isSeparator()) {
+            for (const auto& [itemId, item] : menu.data().actions)
+                if (item == action)
+                    entry.id = itemId;
+            auto text = menu.data().texts.find(entry.id);
+            if (text != menu.data().texts.end())
+                entry.text = text->second;
+        }
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+IMenu* shownPopUpMenu() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* shown = dynamic_cast<CascadeMenu*>(widget);
+        if (shown && shown->isVisible() && !shown->parentWidget())
+            return shown->menu();
+    }
+    return nullptr;
+}
+
+void closePopUpMenus() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* shown = dynamic_cast<CascadeMenu*>(widget);
+        if (shown && shown->isVisible() && !shown->parentWidget())
+            shown->hide();
+    }
+    QCoreApplication::processEvents();
 }
 
 } // namespace ITestSupport

@@ -51,6 +51,19 @@ struct MenuItemLook {
 MenuItemLook menuItemLook(const IMenu& menu, unsigned long itemId);
 // Clicks the item in its menu as the user would (for a submenu item: the item itself).
 void clickMenuItem(IMenu& menu, unsigned long itemId);
+// A menu's own entries in order: each item's id, its text as given and its enabled state; a
+// separator has id 0 and an empty text.
+struct MenuEntry {
+    unsigned long id = 0;
+    std::string text;
+    bool enabled = false;
+    bool operator==(const MenuEntry&) const = default;
+};
+std::vector<MenuEntry> menuEntries(const IMenu& menu);
+// The pop-up menu on the screen now, or 0.
+IMenu* shownPopUpMenu();
+// Closes the pop-up menus on the screen without choosing anything.
+void closePopUpMenus();
 
 // Makes the frame's window state minimized, maximized or normal as a window manager would.
 void setWindowState(IWindow& frame, bool minimized, bool maximized);

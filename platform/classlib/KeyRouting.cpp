@@ -6,8 +6,12 @@
 #include "qt/Widgets.h"
 #include "qt/WindowData.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QVariant>
 
 namespace {
 
@@ -106,6 +110,21 @@ const IAcceleratorEntry* matchAccelerator(const std::vector<IAcceleratorEntry>& 
     return nullptr;
 }
 
+// As the window system does it: a key whose command is a disabled item of the frame's menu bar
+// is not translated, so a key never runs a command that its menu item refuses.
+bool disabledMenuBarItem(QWidget* top, unsigned long command) {
+    auto* main = qobject_cast<QMainWindow*>(top);
+    QWidget* bar = main ? main->menuWidget() : nullptr;
+    if (!bar)
+        return false;
+    for (QAction* action : bar->findChildren<QAction*>()) {
+        QVariant id = action->property(menuItemIdProperty);
+        if (id.isValid() && id.toULongLong() == command)
+            return !action->isEnabled();
+    }
+    return false;
+}
+
 class KeyRouter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -125,8 +144,8 @@ public:
         last_ = {event, keyEvent->timestamp(), type, keyEvent->key()};
         IWindow* frame = windowOfWidget(widget->window());
         if (frame && type != QEvent::KeyRelease) {
-            if (const IAcceleratorEntry* entry =
-                    matchAccelerator(frame->data().accelerators, keyEvent)) {
+            const IAcceleratorEntry* entry = matchAccelerator(frame->data().accelerators, keyEvent);
+            if (entry && !disabledMenuBarItem(widget->window(), entry->command)) {
                 if (type == QEvent::ShortcutOverride) {
                     event->accept(); // ours, not a menu mnemonic's
                     return true;

@@ -13,6 +13,9 @@
 
 class IWindow;
 
+// The id a menu item's QAction carries, so that code outside the menu can find the item.
+inline constexpr const char* menuItemIdProperty = "zotraMenuItemId";
+
 class FrameWidget : public QMainWindow {
 public:
     FrameWidget();
