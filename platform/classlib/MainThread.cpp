@@ -4,8 +4,11 @@
 #include "IException.h"
 
 #include <QApplication>
-#include <QEvent>
+#include <QSocketNotifier>
 #include <QThread>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -13,24 +16,19 @@
 
 namespace {
 
-const QEvent::Type drainEventType = static_cast<QEvent::Type>(QEvent::User + 17);
+// Other threads wake the main loop through an eventfd rather than a posted Qt event: nothing
+// of Qt's is shared with them, and the kernel hand-over is one ThreadSanitizer understands.
+int wakeFd = -1;
+QSocketNotifier* wakeNotifier = nullptr;
 
-// Lives on the main thread; each of its events drains the main queue.
-class MainDispatcher : public QObject {
-public:
-    bool event(QEvent* event) override {
-        if (event->type() == drainEventType) {
-            if (auto queue = mainQueue())
-                queue->drain();
-            return true;
-        }
-        return QObject::event(event);
-    }
-};
+void wakeMainThread() {
+    const std::uint64_t one = 1;
+    ssize_t written = ::write(wakeFd, &one, sizeof one);
+    (void)written; // a full counter is still readable, so the main loop wakes either way
+}
 
 std::mutex setupMutex;
 std::shared_ptr<MessageQueue> theMainQueue;
-MainDispatcher* dispatcher = nullptr;
 std::atomic<bool> applicationReady{false};
 
 int argcStore = 1;
@@ -53,9 +51,18 @@ void ensureApplication() {
     if (QCoreApplication::instance()->thread() != QThread::currentThread())
         throw IInvalidRequest("The window system must be set up on the main thread.");
     QApplication::setQuitOnLastWindowClosed(false);
-    dispatcher = new MainDispatcher;
-    theMainQueue = std::make_shared<MessageQueue>(
-        [] { QCoreApplication::postEvent(dispatcher, new QEvent(drainEventType)); });
+    wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd < 0)
+        throw IInvalidRequest("The main thread's wake-up channel cannot be made.");
+    wakeNotifier = new QSocketNotifier(wakeFd, QSocketNotifier::Read);
+    QObject::connect(wakeNotifier, &QSocketNotifier::activated, [] {
+        std::uint64_t count = 0;
+        ssize_t got = ::read(wakeFd, &count, sizeof count);
+        (void)got;
+        if (theMainQueue)
+            theMainQueue->drain();
+    });
+    theMainQueue = std::make_shared<MessageQueue>(wakeMainThread);
     MessageQueue::setForCurrentThread(theMainQueue);
     applicationReady.store(true, std::memory_order_release);
 }
