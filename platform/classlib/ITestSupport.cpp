@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QTreeView>
 
 #include <atomic>
@@ -52,7 +53,11 @@ bool processEventsUntil(const std::function<bool()>& done, int maxPasses) {
     for (int pass = 0; pass < maxPasses; ++pass) {
         if (done())
             return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        // Waits for the next event, but no longer than a tick of the timer.
+        QTimer tick;
+        tick.setSingleShot(true);
+        tick.start(10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return done();
 }

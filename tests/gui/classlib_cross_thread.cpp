@@ -107,6 +107,30 @@ TEST_F(ClasslibCrossThread, ACallOnAWindowDestroyedMeanwhileIsDroppedAndReleases
     EXPECT_EQ(lines.itemText(0), "");
 }
 
+TEST_F(ClasslibCrossThread, CallsAreServedWhileTheMainThreadSitsInANestedLoop) {
+    // As while a message box raised for one thread is open: others' calls still get through.
+    std::atomic<bool> inside{false};
+    std::atomic<bool> otherDone{false};
+    bool servedInside = false;
+    std::vector<std::thread> workers;
+    workers.emplace_back([&] {
+        IApplication::callOnMainThread([&] {
+            inside = true;
+            servedInside = ITestSupport::processEventsUntil([&] { return otherDone.load(); }, 3000);
+        });
+    });
+    workers.emplace_back([&] {
+        while (!inside) // until the first worker's nested loop is the one serving
+            std::this_thread::yield();
+        list.addAsLast("from inside");
+        otherDone = true;
+    });
+    list.addAsLast("first");
+    runMainLoopWhile(workers);
+    EXPECT_TRUE(servedInside);
+    EXPECT_EQ(list.itemText(1), "from inside");
+}
+
 TEST_F(ClasslibCrossThread, AnExceptionOnTheMainThreadReachesTheCallingThread) {
     bool caught = false;
     std::vector<std::thread> workers;
