@@ -225,9 +225,8 @@ void MainWindow::restorePosition() {
 }
 
 void MainWindow::startCameraThread() {
-    // The camera connection thread comes with the camera link's dispatcher; until then there is
-    // none, and the camera counts as not connected.
-    cameraThread = nullptr;
+    cameraThread = new CameraThread(this);
+    cameraThread->start();
 }
 
 void MainWindow::deleteCameraThread() {
@@ -242,6 +241,9 @@ void MainWindow::startStartUpThread() {
 }
 
 MainWindow::~MainWindow() {
+    // First, so that a camera object closed from here on no longer reports to this window.
+    if (theMainWindow == this)
+        theMainWindow = nullptr;
     flyOverHelp.stopHandlingEventsFor(&statusCanvas);
     SizeHandlerBase::stopHandlingEventsFor(this);
     CommandHandlerBase::stopHandlingEventsFor(this);
@@ -251,8 +253,6 @@ MainWindow::~MainWindow() {
     deleteCameraThread();
     if (debugWindow.load() != nullptr)
         toggleDebugWindow();
-    if (theMainWindow == this)
-        theMainWindow = nullptr;
 }
 
 void MainWindow::findComPorts() {

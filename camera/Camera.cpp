@@ -22,7 +22,9 @@ Camera::Camera(MainWindowServices* window) : IObjectWindow(), CommandHandlerBase
 }
 
 Camera::~Camera() {
-    mainWindow->log(std::nullopt, std::string("-> destructing camera object window"));
+    // At program end the close request may be carried out after the main window has gone.
+    if (theMainWindow == mainWindow)
+        mainWindow->log(std::nullopt, std::string("-> destructing camera object window"));
     stopHandlingEventsFor(this);
 }
 
@@ -54,6 +56,8 @@ bool Camera::usesPowerSessions() {
 
 void Camera::log(const std::optional<std::string>& statusText,
                  const std::optional<std::string>& debugText) {
+    if (theMainWindow != mainWindow)
+        return;
     if (statusText)
         mainWindow->log(statusText, debugText);
     else if (debugText && mainWindow->debugWindowOpen())

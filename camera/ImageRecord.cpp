@@ -17,8 +17,8 @@ std::string zeroPadded(std::uint32_t number, int width) {
 }
 
 void debugLog(const std::string& text) {
-    if (theMainWindow)
-        theMainWindow->log(std::nullopt, text);
+    if (MainWindowServices* mainWindow = theMainWindow)
+        mainWindow->log(std::nullopt, text);
 }
 
 } // namespace
@@ -136,8 +136,8 @@ void ImageRecord::cursorChanged(ICnrCtl& container, bool) {
 ImageRecord* findImageRecord(std::uint32_t objectNumber) {
     debugLog("...looking for object number " + std::to_string(objectNumber));
     ImageRecord* found = nullptr;
-    if (theMainWindow) {
-        ICnrCtl::ObjectCursor cursor(theMainWindow->container());
+    if (MainWindowServices* mainWindow = theMainWindow) {
+        ICnrCtl::ObjectCursor cursor(mainWindow->container());
         for (cursor.setToFirst(); cursor.isValid(); cursor.setToNext()) {
             auto* record = dynamic_cast<ImageRecord*>(cursor.current());
             if (record && record->objectNumber == objectNumber) {
@@ -155,9 +155,10 @@ ImageRecord* findImageRecord(std::uint32_t objectNumber) {
 }
 
 bool renumberImageRecords(std::uint32_t cameraNumber) {
-    if (!theMainWindow)
+    MainWindowServices* mainWindow = theMainWindow;
+    if (!mainWindow)
         return true;
-    ICnrCtl::ObjectCursor cursor(theMainWindow->container());
+    ICnrCtl::ObjectCursor cursor(mainWindow->container());
     for (cursor.setToFirst(); cursor.isValid(); cursor.setToNext()) {
         auto* record = dynamic_cast<ImageRecord*>(cursor.current());
         if (record && record->cameraNumber >= cameraNumber)

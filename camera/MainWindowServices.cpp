@@ -1,4 +1,4 @@
 #include "MainWindowServices.h"
 
-MainWindowServices* theMainWindow = nullptr;
+std::atomic<MainWindowServices*> theMainWindow = nullptr;
 unsigned long imageCellOffset = 0;

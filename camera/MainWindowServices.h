@@ -3,6 +3,7 @@
 // What the camera link may use of the program's main window. The main window (app/) implements
 // it; the camera link sees only this, so camera/ never depends on the application windows.
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -43,8 +44,10 @@ public:
     virtual void closeByProgram() = 0;
 };
 
-// The program's one main window, recorded by its constructor.
-extern MainWindowServices* theMainWindow;
+// The program's one main window, recorded by its constructor and cleared first thing in its
+// destructor. The camera thread may outlive the main window at program end: it tests this before
+// it reports, so a camera object closed after the window has gone stays silent.
+extern std::atomic<MainWindowServices*> theMainWindow;
 // The vertical offset used to repaint a thumbnail cell: the container's character-cell height
 // less 2, recorded by the main window at start.
 extern unsigned long imageCellOffset;

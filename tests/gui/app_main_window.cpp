@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -51,7 +53,7 @@ TEST(AppMainWindow, FirstRunShowsTheFrameAndTheDebugLog) {
     EXPECT_EQ(window->queueButton.text(), "0");
     EXPECT_FALSE(window->queueButton.latchState());
     EXPECT_EQ(window->statusLine.limit(), 50u);
-    EXPECT_EQ(theMainWindow, window.get());
+    EXPECT_EQ(theMainWindow.load(), window.get());
 
     ISize expected(window->clientCanvas.minimumSize().width() +
                        window->statusCanvas.minimumSize().width() + 20,
@@ -92,7 +94,12 @@ TEST(AppMainWindow, FirstRunShowsTheFrameAndTheDebugLog) {
                                           "",
                                           "application ready to run; enabling menu bar"};
     std::vector<std::string> lines = appCrLfLines(log.substr(header.size()));
-    EXPECT_EQ(lines, expectedTail);
+    // The camera thread writes its own lines in between, at its own pace: the main window's and
+    // the start-up thread's lines keep their order among them.
+    std::vector<std::string> mainLines;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(mainLines),
+                 [](auto& line) { return line.rfind("-> ", 0) != 0; });
+    EXPECT_EQ(mainLines, expectedTail);
     EXPECT_EQ(log.back(), '\n');
 }
 
