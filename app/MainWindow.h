@@ -46,12 +46,14 @@ public:
     ICnrCtl& container() override { return imageContainer(); }
     ICustomButton& queueButton() override { return queueCounterButton(); }
     IMenuBar& menuBar() override { return frameMenuBar(); }
+    IFlyOverHelpHandler& flyOverHelp() override { return statusFlyOverHelp(); }
 
 protected:
     virtual ConnectionSettings& settingsRecord() = 0;
     virtual ICnrCtl& imageContainer() = 0;
     virtual ICustomButton& queueCounterButton() = 0;
     virtual IMenuBar& frameMenuBar() = 0;
+    virtual IFlyOverHelpHandler& statusFlyOverHelp() = 0;
 };
 
 class MainWindow : public IFrameWindow,
@@ -120,6 +122,7 @@ public:
 protected:
     ConnectionSettings& settingsRecord() override { return settings; }
     ICnrCtl& imageContainer() override { return container; }
+    IFlyOverHelpHandler& statusFlyOverHelp() override { return flyOverHelp; }
     ICustomButton& queueCounterButton() override { return queueButton; }
     IMenuBar& frameMenuBar() override { return menuBar; }
 

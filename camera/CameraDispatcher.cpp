@@ -15,6 +15,7 @@
 #include "ICnrCtl.h"
 #include "ICurrentThread.h"
 #include "ICustomButton.h"
+#include "IFlyOverHelpHandler.h"
 #include "IMenuBar.h"
 #include "ImageRecord.h"
 #include "MainWindowServices.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr unsigned long purgeItem = 1065;
 constexpr const char* purgeItemIdleText = "~Purge items\tAlt+P";
+constexpr const char* purgeFlyText = "click to purge all items in the camera queue";
 
 std::string purgeItemText(unsigned long count) {
     return "~Purge items (" + std::to_string(count) + ")\tAlt+P";
@@ -74,6 +76,8 @@ void Camera::postRequest(unsigned long id, std::uint32_t objectNumber) {
         button.setLatchable(true);
         button.setText(std::to_string(count));
         button.refresh();
+        if (count == 1)
+            mainWindow->flyOverHelp().setFlyText(button, purgeFlyText);
         IMenuBar& menu = mainWindow->menuBar();
         menu.enableItem(purgeItem);
         menu.checkItem(purgeItem, purgeRequests.load());
@@ -95,6 +99,7 @@ void countDown(Camera& camera) {
             button.releaseLatch();
             button.clearLatchable();
             button.setText("0");
+            window->flyOverHelp().removeFlyText(button);
             menu.uncheckItem(purgeItem);
             menu.disableItem(purgeItem);
             menu.setText(purgeItem, purgeItemIdleText);

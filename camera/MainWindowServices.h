@@ -12,6 +12,7 @@ class ICnrCtl;
 class ICustomButton;
 class IMenuBar;
 class IFrameWindow;
+class IFlyOverHelpHandler;
 
 class MainWindowServices {
 public:
@@ -25,6 +26,9 @@ public:
     virtual ICustomButton& queueButton() = 0;
     // The menu bar; the camera link updates the Purge item 1065 through it.
     virtual IMenuBar& menuBar() = 0;
+    // The fly-over help of the status area; the queue counter button's text changes while
+    // requests wait.
+    virtual IFlyOverHelpHandler& flyOverHelp() = 0;
     // The frame that owns every message box the camera thread raises.
     virtual IFrameWindow& frame() = 0;
 

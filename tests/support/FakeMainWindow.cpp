@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include "ConnectionSettings.h"
+#include "FlyOverTextControl.h"
 #include "ICnrCtl.h"
 #include "ICustomButton.h"
+#include "IFlyOverHelpHandler.h"
 #include "IFrameWindow.h"
 #include "IMenuBar.h"
 #include "IProfile.h"
@@ -33,6 +35,8 @@ struct FakeMainWindow::Parts {
     ICnrCtl container{1100, &frame, &frame};
     ICustomButton queueButton{1102, &frame, &frame};
     IMenuBar menuBar{&frame};
+    FlyOverTextControl flyOverText{0, &frame};
+    IFlyOverHelpHandler flyOverHelp{&flyOverText, 1, 1};
 
     ~Parts() {
         std::error_code ignored;
@@ -48,6 +52,10 @@ FakeMainWindow::FakeMainWindow() : parts(std::make_unique<Parts>()) {
 FakeMainWindow::~FakeMainWindow() {
     if (theMainWindow == this)
         theMainWindow = nullptr;
+}
+
+IFlyOverHelpHandler& FakeMainWindow::flyOverHelp() {
+    return parts->flyOverHelp;
 }
 
 ConnectionSettings& FakeMainWindow::settings() {

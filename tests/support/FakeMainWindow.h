@@ -23,6 +23,7 @@ public:
     ICnrCtl& container() override;
     ICustomButton& queueButton() override;
     IMenuBar& menuBar() override;
+    IFlyOverHelpHandler& flyOverHelp() override;
     IFrameWindow& frame() override;
     bool debugWindowOpen() const override;
     void log(const std::optional<std::string>& statusText,

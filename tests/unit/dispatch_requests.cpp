@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "CameraRequest.h"
+#include "IFlyOverHelpHandler.h"
 #include "dispatch_fakes.h"
 
 namespace {
@@ -149,11 +150,13 @@ TEST_F(DispatcherTest, DisconnectWithPowerSessionsPowersDownInstead) {
 }
 
 TEST_F(DispatcherTest, QueueCounterAndPurgeItemWhileOneRequestRunsAndAfter) {
-    std::string buttonWhileRunning, itemWhileRunning;
+    std::string buttonWhileRunning, itemWhileRunning, flyTextWhileRunning;
     bool itemEnabledWhileRunning = false;
+    const std::string idleFlyText = window.flyOverHelp().flyText(window.queueButton());
     camera->onCall = [&](const std::string& call) {
         if (call == "openPort(9600)") {
             buttonWhileRunning = window.queueButton().text();
+            flyTextWhileRunning = window.flyOverHelp().flyText(window.queueButton());
             itemWhileRunning = menu().itemText(1065);
             itemEnabledWhileRunning = menu().isItemEnabled(1065);
         }
@@ -162,6 +165,8 @@ TEST_F(DispatcherTest, QueueCounterAndPurgeItemWhileOneRequestRunsAndAfter) {
     EXPECT_TRUE(window.queueButton().isLatchable());
     run();
     EXPECT_EQ(buttonWhileRunning, "1");
+    EXPECT_EQ(flyTextWhileRunning, "click to purge all items in the camera queue");
+    EXPECT_EQ(window.flyOverHelp().flyText(window.queueButton()), idleFlyText);
     EXPECT_EQ(itemWhileRunning, "~Purge items (1)\tAlt+P");
     EXPECT_TRUE(itemEnabledWhileRunning);
     EXPECT_EQ(window.queueButton().text(), "0");
