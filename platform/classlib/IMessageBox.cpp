@@ -2,8 +2,11 @@
 
 #include "IException.h"
 #include "IFrameWindow.h"
+#include "ITestSupport.h"
 #include "qt/WindowData.h"
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -97,9 +100,17 @@ IMessageBox::Response IMessageBox::show(const std::string& text, const Style& st
         box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
         if (style.contains(applicationModal) || style.contains(systemModal))
             box.setWindowModality(Qt::ApplicationModal);
-        if (!owner_)
-            box.setWindowModality(Qt::NonModal); // no owner: the other windows go on working
-        box.exec();
+        if (owner_) {
+            box.exec();
+        } else {
+            // No owner: modal to nothing, so the other windows go on working (exec would
+            // make it application-modal).
+            box.setWindowModality(Qt::NonModal);
+            QEventLoop untilAnswered;
+            QObject::connect(&box, &QDialog::finished, &untilAnswered, &QEventLoop::quit);
+            box.show();
+            untilAnswered.exec();
+        }
         auto clicked = box.standardButton(box.clickedButton());
         for (const auto& [button, answer] : buttons)
             if (button == clicked)
@@ -109,3 +120,97 @@ IMessageBox::Response IMessageBox::show(const std::string& text, const Style& st
     });
     return response;
 }
+
+namespace ITestSupport {
+
+namespace {
+QMessageBox* shownBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+} // namespace
+
+OpenMessageBox openMessageBox() {
+    OpenMessageBox result;
+    if (QMessageBox* box = shownBox()) {
+        result.open = true;
+        result.title = box->windowTitle().toStdString();
+        result.text = box->text().toStdString();
+        result.blocksOtherWindows = QApplication::activeModalWidget() != nullptr;
+    }
+    return result;
+}
+
+bool answerMessageBox(int response) {
+    QMessageBox* box = shownBox();
+    if (!box)
+        return false;
+    QMessageBox::StandardButton button = QMessageBox::NoButton;
+    switch (static_cast<IMessageBox::Response>(response)) {
+    case IMessageBox::ok:
+    case IMessageBox::enter:
+        button = QMessageBox::Ok;
+        break;
+    case IMessageBox::cancel:
+        button = QMessageBox::Cancel;
+        break;
+    case IMessageBox::yes:
+        button = QMessageBox::Yes;
+        break;
+    case IMessageBox::no:
+        button = QMessageBox::No;
+        break;
+    case IMessageBox::retry:
+        button = QMessageBox::Retry;
+        break;
+    case IMessageBox::abort:
+        button = QMessageBox::Abort;
+        break;
+    case IMessageBox::ignore:
+        button = QMessageBox::Ignore;
+        break;
+    case IMessageBox::unknown:
+        break;
+    }
+    QAbstractButton* pressed = box->button(button);
+    if (!pressed)
+        return false;
+    pressed->click();
+    return true;
+}
+
+namespace {
+// Answers the next box that shows itself, from the loop the box runs.
+class BoxAnswerer : public QObject {
+public:
+    BoxAnswerer(int response, std::function<void(const OpenMessageBox&)> inspect)
+        : response_(response), inspect_(std::move(inspect)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched)) {
+            qApp->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (inspect_)
+                        inspect_(openMessageBox());
+                    answerMessageBox(response_);
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    int response_;
+    std::function<void(const OpenMessageBox&)> inspect_;
+};
+} // namespace
+
+void answerNextMessageBox(int response, std::function<void(const OpenMessageBox&)> inspect) {
+    qApp->installEventFilter(new BoxAnswerer(response, std::move(inspect)));
+}
+
+} // namespace ITestSupport

@@ -73,4 +73,18 @@ void requestContainerMenu(IWindow& container, const IPoint& position);
 // Clicks a record's row as the user would.
 void clickContainerRow(IWindow& container, long rowIndex);
 
+// The message box on the screen now, if any: its title, text and whether it blocks the other
+// windows; answerMessageBox presses the button of that answer (ok, cancel, yes, no...).
+struct OpenMessageBox {
+    bool open = false;
+    std::string title;
+    std::string text;
+    bool blocksOtherWindows = false;
+};
+OpenMessageBox openMessageBox();
+bool answerMessageBox(int response);
+// A box runs its own loop inside whatever loop shows it: this watches for the next box from
+// within, hands it to inspect and then answers it.
+void answerNextMessageBox(int response, std::function<void(const OpenMessageBox&)> inspect);
+
 } // namespace ITestSupport
