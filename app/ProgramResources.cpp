@@ -2,6 +2,7 @@
 
 #include "IKeyboardEvent.h"
 #include "IResourceLibrary.h"
+#include "IconResource.h"
 #include "MenuResources.h"
 #include "StringTable.h"
 
@@ -87,5 +88,9 @@ void registerProgramResources() {
 
         for (unsigned long id : stringResourceIds())
             IResourceLibrary::addString(id, stringResource(id));
+
+        IconResource icon = iconResource(programIconId);
+        IResourceLibrary::addIcon(programIconId,
+                                  std::vector<unsigned char>(icon.bytes, icon.bytes + icon.size));
     });
 }

@@ -8,6 +8,8 @@
 #include "qt/WindowData.h"
 
 #include <QCloseEvent>
+#include <QIcon>
+#include <QPixmap>
 #include <QResizeEvent>
 
 FrameWidget::FrameWidget() : body_(new QWidget(this)), layout_(new QVBoxLayout(body_)) {
@@ -89,9 +91,22 @@ std::string IFrameWindow::title() const {
     return result;
 }
 
-IFrameWindow& IFrameWindow::setIcon(unsigned long) {
-    // The icon comes with the window decorations of the platform; nothing draws it here.
+IFrameWindow& IFrameWindow::setIcon(unsigned long iconResourceId) {
+    std::vector<unsigned char> bytes = IResourceLibrary::icon(iconResourceId);
+    if (bytes.empty())
+        return *this;
+    withWidget(this, [&](QWidget* w) {
+        QPixmap pixmap;
+        if (pixmap.loadFromData(bytes.data(), static_cast<unsigned>(bytes.size())))
+            w->setWindowIcon(QIcon(pixmap));
+    });
     return *this;
+}
+
+bool IFrameWindow::hasIcon() const {
+    bool result = false;
+    withWidget(this, [&](QWidget* w) { result = !w->windowIcon().isNull(); });
+    return result;
 }
 
 IFrameWindow& IFrameWindow::setClient(IWindow* client) {

@@ -40,7 +40,9 @@ public:
 
     IFrameWindow& setTitle(const std::string& title);
     std::string title() const;
+    // The icon registered under the id in IResourceLibrary; none registered leaves it as it is.
     IFrameWindow& setIcon(unsigned long iconResourceId);
+    bool hasIcon() const;
 
     IFrameWindow& setClient(IWindow* client);
     IWindow* client() const;

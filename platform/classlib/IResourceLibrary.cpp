@@ -9,6 +9,7 @@ struct Resources {
     std::map<unsigned long, std::vector<IMenuResourceItem>> menus;
     std::map<unsigned long, std::vector<IAcceleratorEntry>> accelerators;
     std::map<unsigned long, std::string> strings;
+    std::map<unsigned long, std::vector<unsigned char>> icons;
 };
 Resources& resources() {
     static Resources instance;
@@ -53,4 +54,15 @@ std::string IResourceLibrary::loadString(unsigned long id) {
     std::lock_guard lock(resources().mutex);
     auto it = resources().strings.find(id);
     return it == resources().strings.end() ? std::string() : it->second;
+}
+
+void IResourceLibrary::addIcon(unsigned long id, const std::vector<unsigned char>& imageBytes) {
+    std::lock_guard lock(resources().mutex);
+    resources().icons[id] = imageBytes;
+}
+
+std::vector<unsigned char> IResourceLibrary::icon(unsigned long id) {
+    std::lock_guard lock(resources().mutex);
+    auto it = resources().icons.find(id);
+    return it == resources().icons.end() ? std::vector<unsigned char>() : it->second;
 }

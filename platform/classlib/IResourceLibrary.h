@@ -35,10 +35,13 @@ public:
     static void addMenu(unsigned long id, const std::vector<IMenuResourceItem>& items);
     static void addAcceleratorTable(unsigned long id, const std::vector<IAcceleratorEntry>& table);
     static void addString(unsigned long id, const std::string& text);
+    // An icon as the bytes of an image file (PNG).
+    static void addIcon(unsigned long id, const std::vector<unsigned char>& imageBytes);
 
     // Empty when nothing is registered under the id.
     static std::vector<IMenuResourceItem> menu(unsigned long id);
     static std::vector<IAcceleratorEntry> acceleratorTable(unsigned long id);
     static bool containsString(unsigned long id);
     static std::string loadString(unsigned long id);
+    static std::vector<unsigned char> icon(unsigned long id);
 };

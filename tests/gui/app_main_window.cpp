@@ -37,6 +37,7 @@ TEST(AppMainWindow, FirstRunShowsTheFrameAndTheDebugLog) {
     auto window = std::make_unique<MainWindow>();
 
     EXPECT_EQ(window->title(), "ZOTRA for OS/2");
+    EXPECT_TRUE(window->hasIcon());
     EXPECT_TRUE(window->isVisible());
     for (unsigned long item = 1050; item <= 1065; ++item)
         EXPECT_FALSE(window->menuBar.isItemEnabled(item)) << item;
