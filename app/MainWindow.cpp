@@ -78,7 +78,7 @@ IRectangle onDesktop(const IRectangle& stored, const IRectangle& desktop) {
 } // namespace
 
 void setImageCellOffset(int offset) {
-    imageCellOffset = static_cast<unsigned long>(offset);
+    imageCellOffset = offset;
 }
 
 MainWindow::MainWindow()

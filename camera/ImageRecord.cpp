@@ -127,7 +127,7 @@ void ImageRecord::cursorChanged(ICnrCtl& container, bool) {
         return;
     }
     // Grown by 4 at bottom and top so the cursor frame around the cell is repainted too.
-    const auto offset = static_cast<long>(imageCellOffset);
+    const long offset = imageCellOffset;
     container.invalidateRect(
         IRectangle(cell.left(), cell.bottom() - 4, cell.right(), cell.top() + 4).movedBy(0, offset),
         true);

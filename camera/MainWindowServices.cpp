@@ -1,4 +1,4 @@
 #include "MainWindowServices.h"
 
 std::atomic<MainWindowServices*> theMainWindow = nullptr;
-unsigned long imageCellOffset = 0;
+std::int32_t imageCellOffset = 0;

@@ -4,6 +4,7 @@
 // it; the camera link sees only this, so camera/ never depends on the application windows.
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -54,4 +55,4 @@ public:
 extern std::atomic<MainWindowServices*> theMainWindow;
 // The vertical offset used to repaint a thumbnail cell: the container's character-cell height
 // less 2, recorded by the main window at start.
-extern unsigned long imageCellOffset;
+extern std::int32_t imageCellOffset;
