@@ -7,7 +7,9 @@
 
 #include "Camera.h"
 #include "ConnectionSettings.h"
+#include "DC120Camera.h"
 #include "DC210Camera.h"
+#include "DC25Camera.h"
 #include "ICurrentThread.h"
 #include "IException.h"
 #include "IFrameWindow.h"
@@ -45,8 +47,8 @@ struct DriverRow {
 const DriverRow driverTable[] = {
     {agfaEPhoto, "-> selected camera type is \"Quill\"", nullptr},
     {epsonPhotoPC, "-> selected camera type is \"Quill\"", nullptr},
-    {kodakDC25, "-> selected camera type is DC25", nullptr},
-    {kodakDC120, "-> selected camera type is DC120", nullptr},
+    {kodakDC25, "-> selected camera type is DC25", create<DC25Camera>},
+    {kodakDC120, "-> selected camera type is DC120", create<DC120Camera>},
     {kodakDC210, "-> selected camera type is DC210", create<DC210Camera>},
     {olympus, "-> selected camera type is \"Quill\"", nullptr},
     {sanyoVPCDSC, "-> selected camera type is \"Quill\"", nullptr},

@@ -1,0 +1,171 @@
+#include "DC120Camera.h"
+
+#include <new>
+#include <vector>
+
+#include "ConnectionSettings.h"
+#include "ICnrCtl.h"
+#include "ImageRecord.h"
+#include "MainWindowServices.h"
+
+namespace {
+
+constexpr unsigned char cameraInfoCommand = 0x7F;
+constexpr unsigned char directoryCommand = 0x4A;
+constexpr unsigned char cardStore = 1; // argument byte 1 of 0x4A; 0 is internal memory
+constexpr std::uint32_t replyPacketBytes = 257;
+
+// Camera information reply (256 bytes); only these bytes are read.
+constexpr std::uint32_t cameraInfoBytes = 256;
+constexpr std::size_t cameraTypeOffset = 1;
+constexpr std::size_t cardStatusOffset = 30;
+constexpr std::size_t imagesInMemoryOffset = 36; // big-endian 16 bits
+constexpr std::size_t imagesOnCardOffset = 56;   // big-endian 16 bits
+
+// Directory reply: the camera's own count (big-endian 16 bits, only logged), then 20 bytes per
+// entry: 0-7 name (blank-filled), 8-10 extension, 11 unused, 12-13 FAT time, 14-15 FAT date,
+// 16-19 size; numbers big-endian.
+constexpr std::uint32_t directoryCountBytes = 2;
+constexpr std::uint32_t directoryEntryBytes = 20;
+constexpr std::size_t nameBytes = 8;
+constexpr std::size_t extensionBytes = 3;
+constexpr std::size_t timeOffset = 12;
+constexpr std::size_t dateOffset = 14;
+constexpr std::size_t sizeOffset = 16;
+
+std::uint16_t bigEndian16(const unsigned char* bytes) {
+    return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
+std::uint32_t bigEndian32(const unsigned char* bytes) {
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+           std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+std::string binary8(unsigned char byte) {
+    std::string text;
+    for (int bit = 7; bit >= 0; --bit)
+        text += (byte >> bit & 1) ? '1' : '0';
+    return text;
+}
+
+// Name and extension as the camera stores them, no dot. The 11 bytes are one text that ends at
+// a zero byte; what lies behind it counts as blanks.
+std::string entryText(const unsigned char* entry) {
+    std::string text(nameBytes + extensionBytes, ' ');
+    for (std::size_t i = 0; i < text.size() && entry[i] != 0; ++i)
+        text[i] = static_cast<char>(entry[i]);
+    return text;
+}
+
+std::string trimBlanks(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+struct Store {
+    const char* directory;
+    bool onCard;
+    const char* sizeLine;
+};
+
+} // namespace
+
+DC120Camera::DC120Camera(MainWindowServices* window) : KodakCamera(window) {}
+
+DC120Camera::~DC120Camera() = default;
+
+std::string DC120Camera::typeName() {
+    return "Kodak DC120";
+}
+
+bool DC120Camera::getCameraInfo() {
+    log(std::string("Retrieving camera information."));
+    if (!sendCommand(cameraInfoCommand))
+        return false;
+    unsigned char info[cameraInfoBytes];
+    if (!readData(info, cameraInfoBytes, replyPacketBytes))
+        return false;
+    imagesInMemory = bigEndian16(info + imagesInMemoryOffset);
+    imagesOnCard = bigEndian16(info + imagesOnCardOffset);
+    log(std::nullopt, "...camera type: " + std::to_string(info[cameraTypeOffset]));
+    log(std::nullopt, "...images in memory: " + std::to_string(imagesInMemory));
+    log(std::nullopt, "...images on card: " + std::to_string(imagesOnCard));
+    log(std::nullopt, "...card status: 0b" + binary8(info[cardStatusOffset]));
+    return true;
+}
+
+namespace {
+
+// Reads one store's directory after its command was acknowledged; false when fewer bytes came
+// than the count announces.
+bool readDirectory(DC120Camera& camera, std::uint16_t count, std::vector<unsigned char>& reply) {
+    // 32 bits: a store of 65535 images needs 1310702 bytes.
+    reply.assign(directoryCountBytes + directoryEntryBytes * std::uint32_t{count}, 0);
+    if (!camera.readData(reply.data(), static_cast<std::uint32_t>(reply.size()), replyPacketBytes))
+        return false;
+    camera.log(std::nullopt,
+               "-> camera returned " + std::to_string(bigEndian16(reply.data())) + " images");
+    return true;
+}
+
+// One record per entry; the loop follows our count, not the one at the head of the reply.
+void addRecords(DC120Camera& camera, std::uint16_t count, const std::vector<unsigned char>& reply,
+                const Store& store) {
+    ICnrCtl& container = camera.mainWindow->container();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const unsigned char* entry = reply.data() + directoryCountBytes + directoryEntryBytes * i;
+        const std::string text = entryText(entry);
+        const std::uint32_t size = bigEndian32(entry + sizeOffset);
+        camera.log(std::nullopt, "-> filename == \"" + text + "\"");
+        camera.log(std::nullopt, store.sizeLine + std::to_string(size));
+        const std::string fileName =
+            trimBlanks(text.substr(0, nameBytes)) + "." + trimBlanks(text.substr(nameBytes));
+        ImageRecord* record = nullptr;
+        try {
+            record = new ImageRecord(store.directory, fileName.c_str(), size,
+                                     bigEndian16(entry + dateOffset),
+                                     bigEndian16(entry + timeOffset), store.onCard, !store.onCard);
+        } catch (const std::bad_alloc&) {
+            // A record we cannot allocate is left out; the others still come.
+            continue;
+        }
+        container.addObject(record);
+    }
+}
+
+} // namespace
+
+bool DC120Camera::getImageList() {
+    log(std::string("Retrieving image information."));
+    ICnrCtl& container = mainWindow->container();
+    std::vector<unsigned char> reply;
+
+    if (mainWindow->settings().ignoreMemoryCard) {
+        log(std::nullopt, std::string("...bypassing access to the memory card"));
+    } else if (sendCommand(directoryCommand, cardStore)) {
+        // A camera without a card does not acknowledge; internal memory still counts.
+        log(std::nullopt, std::string("...getting information on images on the card"));
+        if (!readDirectory(*this, imagesOnCard, reply))
+            return false;
+        container.setRefresh(false);
+        addRecords(*this, imagesOnCard, reply, {cardDirectory, true, "-> size == "});
+    }
+
+    log(std::nullopt, std::string("...getting information on images in memory"));
+    if (!sendCommand(directoryCommand))
+        return false;
+    if (!readDirectory(*this, imagesInMemory, reply))
+        return false;
+    addRecords(*this, imagesInMemory, reply, {memoryDirectory, false, "-> size =="});
+    container.setRefresh(true);
+    container.refresh(false);
+    return true;
+}
+
+bool DC120Camera::deleteImage(std::uint32_t) {
+    log(std::nullopt, std::string("WARNING: image delete not supported (DC120)"));
+    return false;
+}
