@@ -16,6 +16,7 @@
 #include "IMessageBox.h"
 #include "IThread.h"
 #include "MainWindowServices.h"
+#include "QuillCamera.h"
 
 struct CameraThread::State {
     explicit State(MainWindowServices* window) : mainWindow(window) {}
@@ -45,15 +46,15 @@ struct DriverRow {
 
 // One row per camera type number; a driver joins by filling in its factory.
 const DriverRow driverTable[] = {
-    {agfaEPhoto, "-> selected camera type is \"Quill\"", nullptr},
-    {epsonPhotoPC, "-> selected camera type is \"Quill\"", nullptr},
+    {agfaEPhoto, "-> selected camera type is \"Quill\"", create<QuillCamera>},
+    {epsonPhotoPC, "-> selected camera type is \"Quill\"", create<QuillCamera>},
     {kodakDC25, "-> selected camera type is DC25", create<DC25Camera>},
     {kodakDC120, "-> selected camera type is DC120", create<DC120Camera>},
     {kodakDC210, "-> selected camera type is DC210", create<DC210Camera>},
-    {olympus, "-> selected camera type is \"Quill\"", nullptr},
-    {sanyoVPCDSC, "-> selected camera type is \"Quill\"", nullptr},
-    {sierraSD640, "-> selected camera type is \"Quill\"", nullptr},
-    {toshibaPDR2, "-> selected camera type is \"Quill\"", nullptr},
+    {olympus, "-> selected camera type is \"Quill\"", create<QuillCamera>},
+    {sanyoVPCDSC, "-> selected camera type is \"Quill\"", create<QuillCamera>},
+    {sierraSD640, "-> selected camera type is \"Quill\"", create<QuillCamera>},
+    {toshibaPDR2, "-> selected camera type is \"Quill\"", create<QuillCamera>},
 };
 
 const DriverRow* driverFor(unsigned type) {

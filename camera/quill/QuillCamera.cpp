@@ -1,0 +1,349 @@
+// The Quill family driver: camera information, the image list, transfers, JFIF thumbnails
+// decoded into the records' bitmaps, and deletion.
+
+#include "QuillCamera.h"
+
+#include <charconv>
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <optional>
+
+#include <jpeglib.h>
+
+#include "CameraRequest.h"
+#include "ConnectionSettings.h"
+#include "Dos.h"
+#include "ICnrCtl.h"
+#include "ImageRecord.h"
+#include "MainWindowServices.h"
+
+namespace {
+
+constexpr unsigned char currentImageRegister = 4;
+constexpr unsigned char imageCountRegister = 10;
+constexpr unsigned char imageSizeRegister = 12;
+constexpr unsigned char thumbnailSizeRegister = 13;
+constexpr unsigned char imageDataRegister = 14;
+constexpr unsigned char thumbnailDataRegister = 15;
+constexpr unsigned char deleteAction = 7;
+
+// Write only, deny writers, sequential, fail on error.
+constexpr ULONG fileOpenMode =
+    OPEN_FLAGS_FAIL_ON_ERROR | OPEN_FLAGS_SEQUENTIAL | OPEN_SHARE_DENYWRITE | OPEN_ACCESS_WRITEONLY;
+
+// An 80 x 60 thumbnail sits in the middle of the 96 x 72 bitmap: 8 pixels in from the sides,
+// 6 lines down from the top.
+constexpr int thumbnailLeft = 8;
+constexpr int thumbnailTop = 6;
+constexpr int placedWidth = thumbnailWidth - 2 * thumbnailLeft;
+constexpr int placedLines = thumbnailHeight - thumbnailTop;
+
+std::string thumbnailFileName(std::uint32_t objectNumber) {
+    char text[24];
+    std::snprintf(text, sizeof text, "t%07u.jpg", static_cast<unsigned>(objectNumber));
+    return text;
+}
+
+// The record's size text as we wrote it; anything else gives nullopt.
+std::optional<std::uint32_t> parseSize(const std::string& text) {
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+// A buffer for size bytes from the camera, or null (with a log line) when it cannot be held.
+std::unique_ptr<unsigned char[]> dataBuffer(QuillCamera& camera, std::uint32_t size) {
+    std::unique_ptr<unsigned char[]> buffer;
+    if (size <= QuillCamera::maxDataBytes)
+        buffer.reset(new (std::nothrow) unsigned char[size != 0 ? size : 1]);
+    if (!buffer)
+        camera.log(std::nullopt,
+                   "...ERROR: cannot hold " + std::to_string(size) + " bytes in memory");
+    return buffer;
+}
+
+// The library's standard error manager ends the process on a fatal error; ours returns to the
+// decode, which then gives up on this one thumbnail.
+struct DecodeError {
+    jpeg_error_mgr manager; // first, so the library's pointer is ours too
+    std::jmp_buf jump;
+    QuillCamera* camera;
+};
+
+void logLibraryMessage(j_common_ptr info, const char* prefix) {
+    char message[JMSG_LENGTH_MAX] = {};
+    (*info->err->format_message)(info, message);
+    reinterpret_cast<DecodeError*>(info->err)->camera->log(std::nullopt,
+                                                           std::string(prefix) + message);
+}
+
+void decodeFailed(j_common_ptr info) {
+    logLibraryMessage(info, "...ERROR: JPEG library: ");
+    std::longjmp(reinterpret_cast<DecodeError*>(info->err)->jump, 1);
+}
+
+void decodeWarning(j_common_ptr info) {
+    logLibraryMessage(info, "...WARNING: JPEG library: ");
+}
+
+// Decoded line `line` (0 at the top) into the bitmap, red-green-blue turned into blue-green-red;
+// at most 80 pixels and never more bytes than the line holds.
+void placeLine(ImageRecord& record, JDIMENSION line, const JSAMPLE* samples,
+               std::size_t lineBytes) {
+    std::lock_guard<std::mutex> hold(record.thumbnailLock);
+    unsigned char* out =
+        record.thumbnail.data() +
+        (thumbnailHeight - 1 - thumbnailTop - static_cast<int>(line)) * thumbnailRowBytes +
+        3 * thumbnailLeft;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(placedWidth) && 3 * k + 2 < lineBytes;
+         ++k) {
+        out[3 * k] = samples[3 * k + 2];
+        out[3 * k + 1] = samples[3 * k + 1];
+        out[3 * k + 2] = samples[3 * k];
+    }
+}
+
+enum class Decode { unopened, done, abandoned };
+
+// Nothing with a destructor may live in this frame across the library's calls: a fatal error
+// comes back here through longjmp.
+Decode decodeThumbnail(QuillCamera& camera, const char* path, ImageRecord& record) {
+    jpeg_decompress_struct info{};
+    DecodeError error{};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = decodeFailed;
+    error.manager.output_message = decodeWarning;
+    error.camera = &camera;
+    std::FILE* volatile stream = nullptr;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        if (stream)
+            std::fclose(stream);
+        record.refresh();
+        return Decode::abandoned;
+    }
+    jpeg_create_decompress(&info);
+    stream = std::fopen(path, "rb");
+    if (!stream) {
+        jpeg_destroy_decompress(&info);
+        return Decode::unopened;
+    }
+    camera.log(std::string("Creating thumbnail bitmap."));
+    jpeg_stdio_src(&info, stream);
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    const std::size_t lineBytes = static_cast<std::size_t>(info.output_width) *
+                                  static_cast<std::size_t>(info.output_components);
+    JSAMPARRAY lines = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                 static_cast<JDIMENSION>(lineBytes), 1);
+    while (info.output_scanline < info.output_height) {
+        const JDIMENSION line = info.output_scanline;
+        // A file source never suspends; a line that does not come ends the loop regardless.
+        if (jpeg_read_scanlines(&info, lines, 1) != 1)
+            break;
+        if (line < static_cast<JDIMENSION>(placedLines))
+            placeLine(record, line, lines[0], lineBytes);
+    }
+    record.refresh();
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(stream);
+    return Decode::done;
+}
+
+} // namespace
+
+QuillCamera::QuillCamera(MainWindowServices* window) : Camera(window) {}
+
+QuillCamera::~QuillCamera() = default;
+
+std::string QuillCamera::typeName() {
+    return "Quill";
+}
+
+bool QuillCamera::getCameraInfo() {
+    log(std::string("Retrieving camera information."));
+    imagesInMemory = 0;
+    imagesOnCard = 0;
+    return readRegister16(imageCountRegister, imagesInMemory);
+}
+
+bool QuillCamera::getImageList() {
+    ICnrCtl& container = mainWindow->container();
+    container.setRefresh(false);
+    const std::uint32_t count = imagesInMemory;
+    for (std::uint32_t i = 1; i <= count; ++i) {
+        if (!setRegister(currentImageRegister, i)) {
+            log(std::nullopt, "ERROR; could not select image #" + std::to_string(i));
+            continue;
+        }
+        std::uint32_t size = 0;
+        if (!readRegister(imageSizeRegister, size)) {
+            log(std::nullopt, "ERROR; could not determine size of image #" + std::to_string(i));
+            continue;
+        }
+        log(std::nullopt,
+            "...adding image #" + std::to_string(i) + " with a size of " + std::to_string(size));
+        ImageRecord* record = nullptr;
+        try {
+            record = new ImageRecord(i, size);
+        } catch (const std::bad_alloc&) {
+            // A record we cannot allocate is left out; the others still come.
+            continue;
+        }
+        container.addObject(record);
+    }
+    container.setRefresh(true);
+    container.refresh(false);
+    return true;
+}
+
+bool QuillCamera::transferImage(std::uint32_t objectNumber) {
+    log("Retrieving the image " + std::to_string(objectNumber) + " from the camera.");
+    ConnectionSettings& settings = mainWindow->settings();
+    ImageRecord* record = findImageRecord(objectNumber);
+    bool result = false;
+    std::string path;
+    if (record) {
+        path = settings.copyText(settings.directory) + record->fileName;
+        HFILE file = NULLHANDLE;
+        ULONG action = 0;
+        const ULONG ifExists = settings.overwriteDuplicates ? OPEN_ACTION_REPLACE_IF_EXISTS
+                                                            : OPEN_ACTION_FAIL_IF_EXISTS;
+        const APIRET rc = DosOpen(path.c_str(), &file, &action, 0, FILE_NORMAL,
+                                  OPEN_ACTION_CREATE_IF_NEW | ifExists, fileOpenMode, nullptr);
+        if (rc != 0) {
+            log(std::string("Image file already exists."),
+                "...ERROR: DosOpen() returned rc==" + std::to_string(rc));
+            return true;
+        }
+        if (setRegister(currentImageRegister, record->cameraNumber)) {
+            const std::optional<std::uint32_t> size = parseSize(record->sizeText);
+            std::unique_ptr<unsigned char[]> buffer;
+            if (size)
+                buffer = dataBuffer(*this, *size);
+            else
+                log(std::nullopt, "...ERROR: the size \"" + record->sizeText + "\" is no number");
+            if (buffer && readData(imageDataRegister, buffer.get(), *size)) {
+                ULONG written = 0;
+                DosWrite(file, buffer.get(), *size, &written);
+                buffer.reset();
+                // Bytes still held in the handle reach the disk only at the close; a full disk
+                // found then loses the picture as surely as a short write.
+                const APIRET closeRc = DosClose(file);
+                file = NULLHANDLE;
+                if (written == *size && closeRc == 0) {
+                    log(std::string("Finished transfering file."));
+                    record->markTransferred();
+                    result = true;
+                } else if (written != *size) {
+                    log(std::string("Unable to save the file."),
+                        "...ERROR: wrote " + std::to_string(written) + " of " +
+                            std::to_string(*size) + " bytes");
+                } else {
+                    log(std::string("Unable to save the file."),
+                        "...ERROR: DosClose() returned rc==" + std::to_string(closeRc));
+                }
+            }
+        }
+        if (file != NULLHANDLE)
+            DosClose(file);
+    }
+
+    if (!result) {
+        log(std::string("Unable to transfer file."));
+        return false;
+    }
+    setFileDate(path, record);
+    if (settings.deleteAfterTransfer)
+        postRequest(deleteRequest, objectNumber);
+    log(std::string());
+    return true;
+}
+
+bool QuillCamera::getColourThumbnail(std::uint32_t objectNumber) {
+    log("Retrieving the thumbnail " + std::to_string(objectNumber) + " from the camera.");
+    ImageRecord* record = findImageRecord(objectNumber);
+    if (!record) {
+        log(std::string("Unable to transfer thumbnail."));
+        return false;
+    }
+    ConnectionSettings& settings = mainWindow->settings();
+    const std::string name =
+        settings.copyText(settings.directory) + thumbnailFileName(objectNumber);
+
+    bool fetched = false;
+    HFILE file = NULLHANDLE;
+    ULONG action = 0;
+    const APIRET rc =
+        DosOpen(name.c_str(), &file, &action, 0, FILE_NORMAL,
+                OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS, fileOpenMode, nullptr);
+    if (rc != 0) {
+        log(std::string("Thumbnail file could not be opened."),
+            "...ERROR: DosOpen() returned rc==" + std::to_string(rc));
+    } else {
+        std::uint32_t size = 0;
+        if (setRegister(currentImageRegister, record->cameraNumber) &&
+            readRegister(thumbnailSizeRegister, size)) {
+            std::unique_ptr<unsigned char[]> buffer = dataBuffer(*this, size);
+            if (buffer && readData(thumbnailDataRegister, buffer.get(), size)) {
+                ULONG written = 0;
+                DosWrite(file, buffer.get(), size, &written);
+                if (written == size) {
+                    log(std::string("Finished transfering thumbnail."));
+                    fetched = true;
+                } else {
+                    log(std::string("Unable to save the thumbnail file."),
+                        "...ERROR: wrote " + std::to_string(written) + " of " +
+                            std::to_string(size) + " bytes");
+                }
+            }
+        }
+        DosResetBuffer(file);
+        DosClose(file);
+    }
+
+    if (!fetched) {
+        log(std::string("Unable to transfer thumbnail."));
+    } else {
+        switch (decodeThumbnail(*this, name.c_str(), *record)) {
+        case Decode::unopened:
+            log(std::string("Unable to open JFIF/JPEG thumbnail."));
+            break;
+        case Decode::abandoned:
+            // The file came complete; what it held is the camera's affair, and whatever lines
+            // decoded before the damage stay in the bitmap.
+            log(std::nullopt, std::string("...ERROR: the thumbnail could not be decoded"));
+            break;
+        case Decode::done:
+            break;
+        }
+    }
+    if (!(settings.keepThumbnails && fetched))
+        DosDelete(name.c_str());
+    return fetched;
+}
+
+bool QuillCamera::getGrayscaleThumbnail(std::uint32_t) {
+    log(std::nullopt, std::string("WARNING; grayscale thumbnail function not supported"));
+    return false;
+}
+
+bool QuillCamera::deleteImage(std::uint32_t objectNumber) {
+    log("Deleting image #" + std::to_string(objectNumber) + " from the camera.");
+    ImageRecord* record = findImageRecord(objectNumber);
+    if (!record)
+        return false;
+    if (!setRegister(currentImageRegister, record->cameraNumber) || !sendAction(deleteAction))
+        return false;
+    const std::uint32_t cameraNumber = record->cameraNumber;
+    mainWindow->container().deleteObject(record);
+    // The camera closes the gap in its numbering; the records follow it.
+    renumberImageRecords(cameraNumber);
+    return true;
+}

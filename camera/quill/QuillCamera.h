@@ -1,0 +1,62 @@
+#pragma once
+
+// The Quill family driver (Agfa ePhoto, Epson PhotoPC, Olympus, Sanyo VPC/DSC, Sierra SD640,
+// Toshiba PDR-2): one register protocol, little-endian throughout.
+//
+// Host packet: 0x1B, kind 0x43 (0x53 for the link-speed write), payload length n (2),
+// n payload bytes, their sum modulo 65536 (2). Payloads:
+//   write register  00 reg value(4)   answered 0x06
+//   read register   01 reg            answered by a register-read reply
+//   action          02 action 00      answered 0x06, then 0x05
+//   read data       04 dataReg        answered by data packets
+// Register-read reply: 03 00 04 00, value (4), sum of the value bytes (2).
+// Data packet: 2 bytes we do not examine, length L (2), L data bytes, their sum (2); answered
+// 0x06, or 0x11 for a wrong sum, which ends the read.
+//
+// The camera rests at 19200 bit/s; every request wakes it with 0x00 (answered 0x15), switches
+// both ends to the configured speed and puts it back to rest afterwards.
+
+#include <cstdint>
+#include <string>
+
+#include "Camera.h"
+
+class QuillCamera : public Camera {
+public:
+    explicit QuillCamera(MainWindowServices* mainWindow);
+    ~QuillCamera() override;
+
+    bool openPort(std::uint32_t speed) override;
+    bool powerUp() override;
+    bool powerDown() override;
+    bool usesPowerSessions() override;
+    // Switches the camera (register 17) and then the port; 0 means the rest speed.
+    bool setSpeed(std::uint32_t speed) override;
+    std::string typeName() override;
+    bool getCameraInfo() override;
+    bool getImageList() override;
+    bool getColourThumbnail(std::uint32_t objectNumber) override;
+    bool getGrayscaleThumbnail(std::uint32_t objectNumber) override;
+    bool transferImage(std::uint32_t objectNumber) override;
+    bool deleteImage(std::uint32_t objectNumber) override;
+
+    // Writes the register and waits for 0x06; speedKind sends kind 0x53.
+    bool setRegister(unsigned char registerNumber, std::uint32_t value, bool speedKind = false);
+    // value is 0 unless a whole, well-formed reply arrived.
+    bool readRegister(unsigned char registerNumber, std::uint32_t& value);
+    // The low 16 bits of readRegister's value, stored whatever the result.
+    bool readRegister16(unsigned char registerNumber, std::uint16_t& value);
+    bool sendAction(unsigned char action);
+    // Fills exactly size bytes of buffer from data packets; nothing beyond it is written.
+    bool readData(unsigned char dataRegister, unsigned char* buffer, std::uint32_t size);
+
+    static constexpr std::uint32_t restSpeed = 19200;
+    static constexpr std::uint32_t packetAreaBytes = 2048;
+    // A camera that keeps talking after the wake-up byte is not waking up; we stop listening.
+    static constexpr int maxWakeUpAnswerBytes = 1024;
+    // Packets without data make no progress; this many in a row end the read.
+    static constexpr int maxEmptyPackets = 10;
+    // No camera of the family holds a picture near this; a size register that claims more is
+    // broken, and holding it would take the program's memory for nothing.
+    static constexpr std::uint32_t maxDataBytes = 256u * 1024 * 1024;
+};
