@@ -2,6 +2,8 @@
 // and the refused delete.
 
 #include <algorithm>
+#include <filesystem>
+#include <unistd.h>
 
 #include "DC120Camera.h"
 #include "kodak_port.h"
@@ -252,6 +254,35 @@ TEST_F(Dc120Test, AFailingMemoryPhaseFailsTheListingAndKeepsTheCardRecords) {
         // Repainting stays off until closing the port empties the container.
         EXPECT_FALSE(window.container().isRefreshOn());
     }
+}
+
+TEST_F(Dc120Test, ListedNamesThatWouldLeaveTheTransferDirectoryAreNeverWritten) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("zotra-dc120-names-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "inner");
+    window.settings().directory = (folder / "inner").string() + "/";
+    // Trimmed, "." and blanks make ".."; the others carry separators.
+    const std::vector<Bytes> entries{entry(".          ", 0, 0x2A21, 4),
+                                     entry("..\\x    JPG", 0, 0x2A21, 4),
+                                     entry("../x    JPG", 0, 0x2A21, 4)};
+    window.settings().ignoreMemoryCard = 1;
+    setCounts(static_cast<std::uint16_t>(entries.size()), 0);
+    scriptPlain(port(), memoryCommand, {0xD1}, 257, directory(entries));
+    ASSERT_TRUE(camera->getImageList());
+    const auto listed = records(window);
+    ASSERT_EQ(listed.size(), entries.size());
+    EXPECT_EQ(listed[0]->fileName, "..");
+    const std::size_t sent = port().written().size();
+    for (const ImageRecord* record : listed) {
+        SCOPED_TRACE(record->fileName);
+        EXPECT_FALSE(camera->transferImage(record->objectNumber));
+    }
+    EXPECT_EQ(port().written().size(), sent); // the camera was never asked
+    EXPECT_TRUE(fs::is_empty(folder / "inner"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    fs::remove_all(folder);
 }
 
 } // namespace
