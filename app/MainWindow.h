@@ -84,6 +84,8 @@ public:
 
     // The body of the start-up thread.
     void findComPorts();
+    // The body of the About thread: shows the About box until the user closes it.
+    void showAbout();
     // True once the start-up thread has done its work; the window may then go away safely.
     bool startUpFinished() const { return startUpFinished_.load(); }
 
@@ -104,7 +106,8 @@ public:
     ICustomButton queueButton;
     IProfile profile;
     ConnectionSettings settings;
-    IMessageBox* aboutBox = nullptr;
+    // Set by the main thread, cleared by the About thread.
+    std::atomic<IMessageBox*> aboutBox{nullptr};
     std::atomic<DebugWindow*> debugWindow{nullptr};
     OptionsWindow* optionsWindow = nullptr;
     CameraThread* cameraThread = nullptr;

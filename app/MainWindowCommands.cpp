@@ -10,6 +10,7 @@
 #include "DebugWindow.h"
 #include "ICnrCtl.h"
 #include "IPopUpMenu.h"
+#include "IThread.h"
 #include "ImageRecord.h"
 
 namespace {
@@ -134,7 +135,11 @@ bool MainWindow::command(ICommandEvent& event) {
         toggleDebugWindow();
         break;
     case aboutItem:
-        // The About box is not part of this program yet.
+        // One box at a time; the About thread clears the pointer when the box is closed.
+        if (aboutBox.load() == nullptr) {
+            aboutBox.store(new IMessageBox());
+            IThread about(*this, &MainWindow::showAbout, IThread::processIsPM());
+        }
         break;
     case focusOtherWindowCommand:
         // Tab never moves the focus inside the main window; the options notebook, once it

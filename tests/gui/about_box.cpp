@@ -1,0 +1,145 @@
+// The About box: one box at a time on a thread of its own, its title and two-line text, and the
+// main window working on while it is shown.
+
+#include "AppTestSupport.h"
+#include "ICommandEvent.h"
+#include "IMessageBox.h"
+#include "ITestSupport.h"
+#include "MainWindow.h"
+#include "ProductInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned long aboutCommand = 1056;
+constexpr unsigned long debugWindowCommand = 1055;
+
+void sendCommand(MainWindow& window, unsigned long id) {
+    ICommandEvent event(IEvent(&window, IEvent::command, id, 0ul));
+    window.command(event);
+}
+
+// Answers the About box on its own thread, holding each box open until the test lets it go.
+class HeldBoxes {
+public:
+    HeldBoxes() {
+        IMessageBox::setTestHook([this](const IMessageBox::Shown& box) {
+            std::unique_lock lock(mutex_);
+            shown_.push_back(box);
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return released_ >= shown_.size(); });
+            return IMessageBox::ok;
+        });
+    }
+    ~HeldBoxes() {
+        releaseAll();
+        IMessageBox::clearTestHook();
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex_);
+        return shown_.size();
+    }
+    IMessageBox::Shown at(std::size_t index) {
+        std::lock_guard lock(mutex_);
+        return shown_.at(index);
+    }
+    void releaseAll() {
+        std::lock_guard lock(mutex_);
+        released_ = shown_.size() + 1000;
+        changed_.notify_all();
+    }
+    void releaseShown() {
+        std::lock_guard lock(mutex_);
+        released_ = shown_.size();
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<IMessageBox::Shown> shown_;
+    std::size_t released_ = 0;
+};
+
+class AboutBox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<MainWindow>();
+        ASSERT_TRUE(appRunMainLoopUntil([&] { return window->startUpFinished(); }));
+    }
+    void TearDown() override {
+        ASSERT_TRUE(appRunMainLoopUntil([&] { return window->aboutBox.load() == nullptr; }));
+        window.reset();
+    }
+
+    AppWorkingDirectory directory;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(AboutBox, ShowsTheNameWithTheVersionAndTheDateWithoutOwner) {
+    HeldBoxes boxes;
+    sendCommand(*window, aboutCommand);
+    ASSERT_TRUE(appRunMainLoopUntil([&] { return boxes.count() == 1; }));
+
+    IMessageBox::Shown box = boxes.at(0);
+    EXPECT_EQ(box.title, "ZOTRA for OS/2 - About");
+    EXPECT_EQ(box.text, std::string("ZOTRA for OS/2, v") + versionText + "\n" + releaseDate);
+    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_TRUE(box.style.contains(IMessageBox::okButton));
+    EXPECT_TRUE(box.style.contains(IMessageBox::informationIcon));
+    EXPECT_TRUE(box.style.contains(IMessageBox::defButton1));
+    EXPECT_TRUE(box.style.contains(IMessageBox::moveable));
+    EXPECT_FALSE(box.style.contains(IMessageBox::applicationModal));
+    EXPECT_FALSE(box.style.contains(IMessageBox::systemModal));
+}
+
+TEST_F(AboutBox, OneBoxAtATimeAndANewOneOnceItIsClosed) {
+    HeldBoxes boxes;
+    sendCommand(*window, aboutCommand);
+    sendCommand(*window, aboutCommand);
+    ASSERT_TRUE(appRunMainLoopUntil([&] { return boxes.count() == 1; }));
+    sendCommand(*window, aboutCommand);
+    // The main thread is not held by the box: the debug window opens and closes meanwhile.
+    bool debugOpen = window->debugWindowOpen();
+    sendCommand(*window, debugWindowCommand);
+    EXPECT_NE(window->debugWindowOpen(), debugOpen);
+    EXPECT_EQ(boxes.count(), 1u);
+    EXPECT_NE(window->aboutBox.load(), nullptr);
+
+    boxes.releaseShown();
+    ASSERT_TRUE(appRunMainLoopUntil([&] { return window->aboutBox.load() == nullptr; }));
+    EXPECT_EQ(boxes.count(), 1u);
+
+    sendCommand(*window, aboutCommand);
+    ASSERT_TRUE(appRunMainLoopUntil([&] { return boxes.count() == 2; }));
+    boxes.releaseShown();
+}
+
+TEST_F(AboutBox, TheRealBoxBlocksNoWindowAndHandsTheFocusBack) {
+    std::atomic<bool> inspected{false};
+    std::atomic<bool> debugToggled{false};
+    bool debugOpen = window->debugWindowOpen();
+    ITestSupport::answerNextMessageBox(IMessageBox::ok,
+                                       [&](const ITestSupport::OpenMessageBox& box) {
+                                           inspected = true;
+                                           EXPECT_EQ(box.title, "ZOTRA for OS/2 - About");
+                                           EXPECT_FALSE(box.blocksOtherWindows);
+                                           sendCommand(*window, debugWindowCommand);
+                                           debugToggled = window->debugWindowOpen() != debugOpen;
+                                       });
+    sendCommand(*window, aboutCommand);
+    ASSERT_TRUE(
+        appRunMainLoopUntil([&] { return inspected && window->aboutBox.load() == nullptr; }));
+    EXPECT_TRUE(debugToggled);
+    EXPECT_TRUE(appRunMainLoopUntil([&] { return window->hasFocus(); }));
+}
+
+} // namespace
