@@ -1,0 +1,154 @@
+#pragma once
+
+// The end-to-end transfer tests' fixture: a fresh working directory, the simulator's sample
+// pictures to compare with, one program run per call against a new simulated DC210, and readers
+// for the grabbed container pixels.
+
+#include "AppTestSupport.h"
+#include "CamsimProcess.h"
+#include "camsim/ImageStore.h"
+#include "camsim/Thumbnails.h"
+#include "transfer_program.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace transfertest {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+inline Bytes fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A binary PPM as the hook writes it: pixels as 0xRRGGBB, rows from the top.
+struct Grab {
+    long width = 0, height = 0;
+    std::vector<unsigned long> rgb;
+    unsigned long at(long x, long yFromBottom) const {
+        return rgb.at(static_cast<std::size_t>((height - 1 - yFromBottom) * width + x));
+    }
+};
+
+inline Grab readGrab(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    Grab grab;
+    in >> magic >> grab.width >> grab.height >> maxValue;
+    in.get();
+    for (long i = 0; i < grab.width * grab.height; ++i) {
+        unsigned char p[3] = {};
+        in.read(reinterpret_cast<char*>(p), 3);
+        grab.rgb.push_back((p[0] << 16) | (p[1] << 8) | p[2]);
+    }
+    return grab;
+}
+
+// Where a record's thumbnail landed in the grab: its bottom-left pixel, from the reported cell.
+struct Placement {
+    long x1 = 0, y1 = 0;
+    bool drawn = false;
+};
+
+inline Placement placementOf(const std::string& recordLine) {
+    std::istringstream cell(recordLine.substr(recordLine.rfind('|') + 1));
+    long left = 0, bottom = 0, right = 0, top = 0;
+    cell >> left >> bottom >> right >> top;
+    return {left + (right - left - 96) / 2 - 1, bottom + (top - bottom - 72) / 2, top > bottom};
+}
+
+// The rows of the thumbnail the test compares: all, or all but the two band rows at the bottom.
+// Column 0 sits one pixel left of the cell and is clipped, so it is not compared.
+inline int mismatches(const Grab& grab, const Placement& at, int firstRowFromBottom,
+                      const std::function<unsigned long(int x, int yFromTop)>& expected) {
+    int wrong = 0;
+    for (int b = firstRowFromBottom; b < 72; ++b)
+        for (int x = 1; x < 96; ++x)
+            if (grab.at(at.x1 + x, at.y1 + b) != expected(x, 71 - b))
+                ++wrong;
+    return wrong;
+}
+
+inline unsigned long colourPixel(const camsim::Picture& picture, int x, int yFromTop) {
+    const auto* p = &picture.thumbnail96.pixels[(static_cast<std::size_t>(yFromTop) * 96 + x) * 3];
+    return (p[0] << 16) | (p[1] << 8) | p[2];
+}
+
+inline unsigned long grayscalePixel(const camsim::Picture& picture, int x, int yFromTop) {
+    const Bytes wire = camsim::grayscaleThumbnailBytes(picture.thumbnail96);
+    const unsigned char byte = wire[static_cast<std::size_t>(yFromTop) * 48 + x / 2];
+    const unsigned long v = ((x % 2 == 0) ? (byte & 0x0F) : (byte >> 4)) * 17u;
+    return (v << 16) | (v << 8) | v;
+}
+
+inline bool bandIs(const Grab& grab, const Placement& at, unsigned long rgb) {
+    for (int b = 0; b < 2; ++b)
+        for (int x = 1; x < 96; ++x)
+            if (grab.at(at.x1 + x, at.y1 + b) != rgb)
+                return false;
+    return true;
+}
+
+inline constexpr unsigned long red = 0xFF0000, blue = 0x0000FF;
+
+class TransferE2e : public ::testing::Test {
+protected:
+    TransferE2e() : pictures(camsim::ImageStore::samples("dc210").card) {
+        fs::create_directory("pics");
+    }
+
+    transfer::Run run(const transfer::Settings& settings, const std::vector<std::string>& script,
+                      const std::vector<std::string>& faults = {}) {
+        std::vector<std::string> arguments{"--model", "dc210"};
+        arguments.insert(arguments.end(), faults.begin(), faults.end());
+        CamsimProcess camera(arguments);
+        transfer::Run result =
+            transfer::runProgram(transfer::iniText(camera.slavePath(), settings), script);
+        EXPECT_EQ(result.exitCode, 0) << "script stopped at: " << result.value("failed", "line");
+        return result;
+    }
+
+    static std::vector<std::string> recordLines(const transfer::Run& run,
+                                                const std::string& section) {
+        std::vector<std::string> lines;
+        const int count = std::atoi(run.value(section, "records").c_str());
+        for (int i = 0; i < count; ++i)
+            lines.push_back(run.value(section, "record" + std::to_string(i)));
+        return lines;
+    }
+
+    void expectTransferred(const camsim::Picture& picture) {
+        SCOPED_TRACE(picture.fileName());
+        const fs::path file = fs::path("pics") / picture.fileName();
+        EXPECT_TRUE(fileBytes(file) == picture.data);
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        std::tm local{};
+        localtime_r(&info.st_mtime, &local);
+        const unsigned date = picture.fatDate, time = picture.fatTime;
+        EXPECT_EQ(std::vector<int>({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                    local.tm_hour, local.tm_min, local.tm_sec}),
+                  std::vector<int>(
+                      {static_cast<int>((date >> 9) + 1980), static_cast<int>((date >> 5) & 15),
+                       static_cast<int>(date & 31), static_cast<int>(time >> 11),
+                       static_cast<int>((time >> 5) & 63), static_cast<int>((time & 31) * 2)}));
+    }
+
+    AppWorkingDirectory directory;
+    std::vector<camsim::Picture> pictures;
+};
+
+} // namespace transfertest
