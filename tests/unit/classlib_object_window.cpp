@@ -83,7 +83,8 @@ TEST(ClasslibObjectWindow, PostsFromTwoThreadsRunOneAtATimeInEachThreadsOrderAnd
     constexpr unsigned long perPoster = 2000;
     Journal journal;
     std::promise<QueueWindow*> created;
-    IThread thread(new WindowThread(journal, created), true);
+    IThread thread;
+    thread.start(new WindowThread(journal, created), true, true);
     QueueWindow* window = created.get_future().get();
 
     auto poster = [&](unsigned long id) {
@@ -146,7 +147,7 @@ TEST(ClasslibObjectWindow, APostToAClosedWindowIsDropped) {
     auto* body = new Body;
     body->created = &created;
     body->stopped = &stopped;
-    body->addRef(); // kept to read the window after the thread
+    // The reference from new stays ours, to read the window after the thread.
     IThread thread(body, true);
     Counter* window = created.get_future().get();
     window->postEvent(IEvent::command, IEventData(1));
