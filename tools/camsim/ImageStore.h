@@ -38,7 +38,7 @@ public:
     // "memory", when either exists, are the two stores; otherwise every file is on the card.
     // Throws std::runtime_error when the folder cannot be read.
     static ImageStore fromDirectory(const std::string& directory);
-    // A few generated pictures for `model` ("dc210", "dc120", "dc25").
+    // A few generated pictures for `model` ("dc210", "dc120", "dc25", or a Quill family name).
     static ImageStore samples(const std::string& model);
 
     // The card or memory picture whose 8.3 name matches `fileName` (blanks around either part

@@ -1,20 +1,28 @@
 #include "Options.h"
 
+#include "quill/QuillSim.h"
+
 #include <cerrno>
 #include <cstdlib>
 
 namespace camsim {
 
 const char* const usageText =
-    "usage: camsim --model dc210|dc120|dc25 [--images DIR] [--link PATH] [--pace]\n"
+    "usage: camsim --model MODEL [--images DIR] [--link PATH] [--pace]\n"
     "              [--check-line] [--trace FILE] [faults]\n"
+    "models: dc210, dc120, dc25 (Kodak); agfa, epson, olympus, sanyo, sierra,\n"
+    "        toshiba, quill (Quill family)\n"
     "faults:\n"
-    "  --bad-checksum-every N   every Nth data packet has a bad checksum (its resend is good)\n"
+    "  --bad-checksum-every N   every Nth data packet has a bad checksum (a Kodak resend is good)\n"
     "  --no-ack-after N         commands after the Nth are not acknowledged\n"
     "  --silent-after N         the camera sends nothing after N bytes\n"
     "  --control-byte B         DC210 data packets carry control byte B instead of 0x01\n"
-    "  --no-completion-after N  completion bytes after the Nth are left out\n"
-    "  --reject-host-packet N   every host packet is answered 0xE3 N times before 0xD2\n";
+    "  --no-completion-after N  completion bytes (Quill: 0x05 after an action) after the Nth\n"
+    "                           are left out\n"
+    "  --reject-host-packet N   Kodak: every host packet is answered 0xE3 N times before 0xD2\n"
+    "  --refuse-select N        Quill: picture N cannot be selected\n"
+    "  --packet-size N          Quill: data packets carry N bytes instead of 2048\n"
+    "  --signature-count N      Quill: the wake-up byte is answered with N signature bytes\n";
 
 namespace {
 
@@ -68,11 +76,29 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             options.faults.noCompletionAfter = count(0);
         else if (option == "--reject-host-packet")
             options.faults.hostPacketRejections = count(0);
+        else if (option == "--refuse-select")
+            options.faults.refuseSelect = count(1);
+        else if (option == "--packet-size") {
+            // The length field has 16 bits.
+            auto n = static_cast<unsigned>(number(option, value(), 0xFFFF));
+            if (n == 0)
+                throw UsageError(option + " must be at least 1");
+            options.faults.dataPacketSize = n;
+        } else if (option == "--signature-count")
+            options.faults.signatureCount = count(0);
         else
             throw UsageError("unknown option " + option);
     }
-    if (options.model != "dc210" && options.model != "dc120" && options.model != "dc25")
-        throw UsageError("--model must be dc210, dc120 or dc25");
+    const bool quill = isQuillModel(options.model);
+    if (options.model != "dc210" && options.model != "dc120" && options.model != "dc25" && !quill)
+        throw UsageError("--model must be dc210, dc120, dc25, agfa, epson, olympus, sanyo, sierra, "
+                         "toshiba or quill");
+    if (options.faults.hostPacketRejections != 0 && quill)
+        throw UsageError("--reject-host-packet applies to the Kodak models only");
+    if (!quill && (options.faults.refuseSelect || options.faults.dataPacketSize ||
+                   options.faults.signatureCount))
+        throw UsageError("--refuse-select, --packet-size and --signature-count apply to the "
+                         "Quill family only");
     // Only the DC210 frames its packets with a control byte.
     if (options.faults.controlByte && options.model != "dc210")
         throw UsageError("--control-byte applies to the dc210 only");

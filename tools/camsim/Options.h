@@ -9,7 +9,7 @@
 namespace camsim {
 
 struct Options {
-    std::string model; // "dc210", "dc120" or "dc25"
+    std::string model; // "dc210", "dc120", "dc25", or a Quill family camera (isQuillModel)
     std::string imagesDir;
     std::string linkPath;
     std::string tracePath;

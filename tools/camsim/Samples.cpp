@@ -2,6 +2,7 @@
 
 #include "Jpeg.h"
 #include "Kdc.h"
+#include "quill/QuillSim.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,6 +156,13 @@ std::vector<SamplePicture> samplePictures(const std::string& model) {
         {"MEM00001", "JPG", 3, {2000, 2, 29, 6, 7, 8}, true},
         {"MEM00002", "JPG", 4, {1999, 7, 15, 17, 45, 30}, true},
     };
+    // The Quill family keeps JPEG files in internal memory.
+    static const Plan quill[] = {
+        {"PIC00001", "JPG", 1, {1998, 12, 31, 23, 59, 58}, true},
+        {"PIC00002", "JPG", 2, {2001, 1, 1, 12, 34, 56}, true},
+        {"PIC00003", "JPG", 3, {2000, 2, 29, 6, 7, 8}, true},
+        {"PIC00004", "JPG", 4, {1999, 7, 15, 17, 45, 30}, true},
+    };
     const Plan* begin = dc210;
     const Plan* end = std::end(dc210);
     if (model == "dc120") {
@@ -163,6 +171,9 @@ std::vector<SamplePicture> samplePictures(const std::string& model) {
     } else if (model == "dc25") {
         begin = dc25;
         end = std::end(dc25);
+    } else if (isQuillModel(model)) {
+        begin = quill;
+        end = std::end(quill);
     }
     std::vector<SamplePicture> out;
     for (const Plan* plan = begin; plan != end; ++plan) {

@@ -6,6 +6,7 @@
 #include "kodak/Dc120Sim.h"
 #include "kodak/Dc210Sim.h"
 #include "kodak/Dc25Sim.h"
+#include "quill/QuillSim.h"
 
 #include <cstdio>
 #include <exception>
@@ -21,6 +22,8 @@ std::unique_ptr<CameraModel> makeModel(const std::string& model, ImageStore& sto
         return std::make_unique<Dc120Sim>(store, faults);
     if (model == "dc25")
         return std::make_unique<Dc25Sim>(store, faults);
+    if (isQuillModel(model))
+        return std::make_unique<QuillSim>(model, store, faults);
     return nullptr;
 }
 

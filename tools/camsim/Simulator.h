@@ -10,7 +10,8 @@
 
 namespace camsim {
 
-// The camera side for `model` ("dc210", "dc120", "dc25"); nullptr for any other name.
+// The camera side for `model` ("dc210", "dc120", "dc25", or a Quill family name); nullptr for
+// any other name.
 std::unique_ptr<CameraModel> makeModel(const std::string& model, ImageStore& store,
                                        const Faults& faults);
 
