@@ -5,6 +5,7 @@
 #include "ICustomButton.h"
 #include "IEntryField.h"
 #include "IFont.h"
+#include "IHelpWindow.h"
 #include "IListBox.h"
 #include "IMultiCellCanvas.h"
 #include "IPushButton.h"
@@ -189,8 +190,13 @@ IPushButton::IPushButton(unsigned long id, IWindow* parent, IWindow* owner,
             button->setFocusPolicy(Qt::TabFocus);
         IWindow* self = this;
         auto token = data().token;
-        QObject::connect(button, &QPushButton::clicked, [token, self] {
-            if (token->window)
+        bool helpButton = style.contains(help);
+        QObject::connect(button, &QPushButton::clicked, [token, self, helpButton] {
+            if (!token->window)
+                return;
+            if (helpButton)
+                IHelpWindow::requestHelpFor(self);
+            else
                 sendClick(self);
         });
     });

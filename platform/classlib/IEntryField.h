@@ -13,6 +13,8 @@ public:
 
     IEntryField(unsigned long id, IWindow* parent, IWindow* owner,
                 const IRectangle& initial = IRectangle(), const Style& style = defaultStyle());
+    // Wraps the control with this id on a page loaded from a dialog template.
+    IEntryField(unsigned long id, IWindow* parent);
     ~IEntryField() override;
 
     // The most characters the field holds; a longer text is cut there.

@@ -36,6 +36,11 @@ public:
     IFrameWindow(unsigned long id, IWindow* parent, IWindow* owner,
                  const IRectangle& initial = IRectangle(), const Style& style = defaultStyle(),
                  const std::string& title = std::string());
+    // A page loaded from the dialog template registered under the id (IDialogTemplates).
+    struct DialogTemplate {
+        unsigned long id;
+    };
+    IFrameWindow(DialogTemplate dialogTemplate, IWindow* parent, IWindow* owner);
     ~IFrameWindow() override;
 
     IFrameWindow& setTitle(const std::string& title);

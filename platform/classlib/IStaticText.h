@@ -12,6 +12,8 @@ public:
 
     IStaticText(unsigned long id, IWindow* parent, IWindow* owner,
                 const IRectangle& initial = IRectangle(), const Style& style = defaultStyle());
+    // Wraps the control with this id on a page loaded from a dialog template.
+    IStaticText(unsigned long id, IWindow* parent);
     ~IStaticText() override;
 
 protected:
