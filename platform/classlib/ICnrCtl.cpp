@@ -175,6 +175,22 @@ public:
         header()->setStretchLastSection(false);
         header()->setSectionsMovable(false);
     }
+    // Only when the window goes before its control object (a parent destroyed): the records it
+    // still holds go with it. Otherwise the control has emptied it already.
+    ~CnrView() override {
+        ICnrCtl* owner = control();
+        std::vector<ICnrObj*> objects;
+        objects.swap(model.objects);
+        for (ICnrObj* object : objects) {
+            {
+                std::lock_guard lock(object->data().mutex);
+                auto& containers = object->data().containers;
+                containers.erase(std::remove(containers.begin(), containers.end(), owner),
+                                 containers.end());
+            }
+            delete object;
+        }
+    }
     CnrModel model;
     unsigned long lineSpacing = 0;
     bool refreshOn = true;
@@ -424,8 +440,8 @@ ICnrCtl::ICnrCtl(unsigned long id, IWindow* parent, IWindow* owner, const IRecta
 }
 
 ICnrCtl::~ICnrCtl() {
-    // Records left in the container are let go, not deleted: another thread may still hold them.
-    removeAllObjects();
+    // The container owns what it still holds; a record also held elsewhere leaves that one too.
+    deleteAllObjects();
     runOnMainThread([&] {
         if (CnrView* view = viewOf(this)) {
             for (const IContainerColumn* column : view->model.columns)

@@ -50,7 +50,7 @@ public:
     ISize minimumSize() const override;
 
     // Appends the record (parent records are not supported: parent must be 0). The container
-    // owns it from now on.
+    // owns it from now on: the records it still holds are deleted with it.
     ICnrCtl& addObject(const ICnrObj* newObject, ICnrObj* parentObject = 0);
     // Takes the record out without deleting it; the caller owns it again.
     ICnrCtl& removeObject(ICnrObj* object);

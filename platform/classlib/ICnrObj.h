@@ -6,8 +6,8 @@
 class ICnrCtl;
 
 // A container object (record). Derive from it and create records with new; a container that
-// holds a record owns it from addObject on for deleteObject and deleteAllObjects. Deleting a
-// record removes it from every container that holds it.
+// holds a record owns it from addObject on for deleteObject, deleteAllObjects and its own
+// destruction. Deleting a record removes it from every container that holds it.
 class ICnrObj {
 public:
     ICnrObj();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -118,6 +119,46 @@ TEST_F(ClasslibContainer, DrawHookGetsBottomLeftCellsAndTheBitmapLandsUnscaled) 
     // Rows run downwards in container order, so the first record's cell is the highest.
     EXPECT_GT(drawer.cells[0].bottom(), drawer.cells[1].bottom());
     EXPECT_EQ(drawer.cells[0].bottom(), drawer.cells[1].top());
+}
+
+// Counts its own destruction.
+struct Counted : ICnrObj {
+    explicit Counted(int& deleted) : deleted(deleted) {}
+    ~Counted() override { ++deleted; }
+    int& deleted;
+};
+
+TEST(ClasslibContainerOwnership, RecordsStillHeldGoWithTheContainerOnce) {
+    IFrameWindow frame{"ownership test", 7100};
+    int deleted = 0;
+    auto first = std::make_unique<ICnrCtl>(7101, &frame, &frame);
+    auto second = std::make_unique<ICnrCtl>(7102, &frame, &frame);
+    auto* kept = new Counted(deleted);
+    auto* shared = new Counted(deleted);
+    first->addObject(new Counted(deleted));
+    first->addObject(kept);
+    first->addObject(shared);
+    second->addObject(shared);
+    first->removeObject(kept); // the caller's again
+    first.reset();
+    EXPECT_EQ(deleted, 2);
+    EXPECT_EQ(second->objectCount(), 0u);
+    second.reset();
+    EXPECT_EQ(deleted, 2);
+    delete kept;
+    EXPECT_EQ(deleted, 3);
+}
+
+TEST(ClasslibContainerOwnership, RecordsGoWithTheWindowWhenItsParentIsDestroyedFirst) {
+    IFrameWindow owner{"owner", 7110};
+    auto frame = std::make_unique<IFrameWindow>(7111, nullptr, &owner);
+    int deleted = 0;
+    ICnrCtl container(7112, frame.get(), frame.get());
+    container.addObject(new Counted(deleted));
+    container.addObject(new Counted(deleted));
+    frame->close(); // a frame with an owner destroys its window
+    ASSERT_TRUE(ITestSupport::processEventsUntil([&] { return deleted == 2; }));
+    EXPECT_EQ(container.objectCount(), 0u);
 }
 
 } // namespace
