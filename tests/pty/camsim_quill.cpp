@@ -391,3 +391,23 @@ TEST_F(CamsimQuill, SignatureCountSetsHowOftenTheWakeUpIsAnswered) {
         sim.reset();
     }
 }
+
+TEST_F(CamsimQuill, SessionAtTheConfiguredSpeedThenRest) {
+    start({"--check-line"});
+    for (int request = 0; request < 2; ++request) {
+        // Wake at the rest speed, switch both ends to 57600, work, and put the camera to rest.
+        host->setSpeed(19200);
+        host->write({0x00});
+        ASSERT_EQ(host->read(2, 400), Bytes{0x15}) << request;
+        ASSERT_EQ(exchange(quillwire::writeRegister(17, 4, 0x53), 1), Bytes{0x06});
+        host->setSpeed(57600);
+        const unsigned count = value(10);
+        ASSERT_EQ(count, 4u - request);
+        ASSERT_TRUE(select(count));
+        const Bytes& want = store.memory[count - 1].data;
+        ASSERT_EQ(value(12), want.size());
+        EXPECT_EQ(read(14, want.size()).data, want);
+        EXPECT_EQ(exchange(quillwire::action(7), 2), (Bytes{0x06, 0x05}));
+        ASSERT_EQ(exchange(quillwire::writeRegister(17, 0, 0x53), 1), Bytes{0x06});
+    }
+}
