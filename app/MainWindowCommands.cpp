@@ -12,6 +12,7 @@
 #include "IPopUpMenu.h"
 #include "IThread.h"
 #include "ImageRecord.h"
+#include "OptionsWindow.h"
 
 namespace {
 
@@ -125,7 +126,10 @@ bool MainWindow::command(ICommandEvent& event) {
         applyQueueCounterRule();
         break;
     case optionsItem:
-        // The options notebook is not part of this program yet.
+        if (optionsWindow == nullptr)
+            optionsWindow = new OptionsWindow(this);
+        optionsWindow->show();
+        optionsWindow->setFocus();
         break;
     case saveOptionsItem:
         settings.save();
@@ -142,10 +146,11 @@ bool MainWindow::command(ICommandEvent& event) {
         }
         break;
     case focusOtherWindowCommand:
-        // Tab never moves the focus inside the main window; the options notebook, once it
-        // exists, is the next candidate.
+        // Tab never moves the focus inside the main window: it goes to the other windows.
         if (DebugWindow* window = debugWindow.load())
             window->setFocus();
+        else if (optionsWindow != nullptr)
+            optionsWindow->setFocus();
         break;
     default:
         handled = false;

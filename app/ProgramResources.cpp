@@ -4,6 +4,7 @@
 #include "IResourceLibrary.h"
 #include "IconResource.h"
 #include "MenuResources.h"
+#include "OptionsResources.h"
 #include "StringTable.h"
 
 #include <mutex>
@@ -88,6 +89,11 @@ void registerProgramResources() {
 
         for (unsigned long id : stringResourceIds())
             IResourceLibrary::addString(id, stringResource(id));
+
+        for (const IDialogTemplate& page : optionsPageTemplates())
+            IDialogTemplates::add(page);
+        IHelpWindow::addHelpTable(optionsHelpTableId, optionsHelpTable());
+        IHelpWindow::addHelpSubtable(optionsHelpSubtableId, optionsHelpSubtable());
 
         IconResource icon = iconResource(programIconId);
         IResourceLibrary::addIcon(programIconId,
