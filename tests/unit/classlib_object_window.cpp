@@ -165,6 +165,46 @@ TEST(ClasslibObjectWindow, APostToAClosedWindowIsDropped) {
     body->removeRef();
 }
 
+// Never detaches itself: the class library does that for whichever of the two goes first.
+class Bystander : public CommandHandlerBase {
+protected:
+    bool command(ICommandEvent&) override { return false; }
+};
+
+TEST(ClasslibObjectWindow, AHandlerMayOutliveItsWindowAndAWindowItsHandler) {
+    struct Doomed : IObjectWindow {
+        explicit Doomed(std::promise<void>& gone) : gone(gone) { setDeleteObjectOnDestroy(true); }
+        ~Doomed() override { gone.set_value(); }
+        std::promise<void>& gone;
+    };
+    struct Body : IThreadFn {
+        std::promise<Doomed*> created;
+        std::promise<void> gone;
+        std::promise<void> stopped;
+        void threadMain() override {
+            created.set_value(new Doomed(gone));
+            ICurrentThread::processMsgs();
+            stopped.set_value();
+        }
+    };
+    auto* body = new Body;
+    IThread thread(body, true);
+    Doomed* window = body->created.get_future().get();
+    auto outlives = std::make_unique<Bystander>();
+    outlives->handleEventsFor(window);
+    {
+        Bystander goesFirst;
+        goesFirst.handleEventsFor(window);
+    }
+    window->postEvent(IEvent::command, IEventData(1)); // offered to the one still attached
+    window->postEvent(IEvent::close);
+    body->gone.get_future().wait();
+    thread.stopProcessingMsgs();
+    body->stopped.get_future().wait(); // the window is gone for good
+    outlives.reset();
+    body->removeRef();
+}
+
 TEST(ClasslibThread, TheRunningThreadHoldsAReferenceToItsFunction) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
