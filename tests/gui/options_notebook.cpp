@@ -1,0 +1,380 @@
+// The options notebook under the offscreen platform: its pages and initial values, the rules
+// that tie its controls together, OK and Cancel, the help file and the older systems' look.
+
+#include "AppTestSupport.h"
+#include "Camera.h"
+#include "CameraThread.h"
+#include "ICommandEvent.h"
+#include "IMessageBox.h"
+#include "ISystemMenu.h"
+#include "ITestSupport.h"
+#include "MainWindow.h"
+#include "OptionsWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class OptionsNotebook : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* source = std::getenv("ZOTRA_SOURCE_DIR");
+        ASSERT_NE(source, nullptr) << "ZOTRA_SOURCE_DIR names the source tree";
+        if (withHelpFile)
+            std::filesystem::copy_file(std::filesystem::path(source) / "resources" / "zotra.hlp",
+                                       "zotra.hlp");
+        IMessageBox::setTestHook([this](const IMessageBox::Shown& box) {
+            boxes.push_back(box);
+            return IMessageBox::ok;
+        });
+        window = std::make_unique<MainWindow>();
+        ASSERT_TRUE(appRunMainLoopUntil([&] { return window->startUpFinished(); }));
+    }
+    void TearDown() override {
+        delete window->optionsWindow;
+        window->optionsWindow = nullptr;
+        ITestSupport::processEvents();
+        window.reset();
+        IMessageBox::clearTestHook();
+    }
+    OptionsWindow& open() {
+        ICommandEvent event(IEvent(window.get(), IEvent::command, 1053ul, 0ul));
+        window->command(event);
+        return *window->optionsWindow;
+    }
+    void pressButton(unsigned long id) {
+        window->optionsWindow->postEvent(IEvent::command, id, 0ul);
+        ITestSupport::processEvents();
+    }
+
+    bool withHelpFile = true;
+    AppWorkingDirectory directory;
+    std::vector<IMessageBox::Shown> boxes;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(OptionsNotebook, PagesTabsAndInitialValues) {
+    ConnectionSettings& s = window->settings;
+    s.comPort = 9;
+    s.timeout = 20;
+    s.pauseBetweenCommands = 0;
+    s.baudRate = 115200;
+    s.controlModeRTS = 3;
+    s.extendedBuffer = 2;
+    s.scriptAfterTransfer = 1;
+    s.scriptAfterTransferName = "";
+    OptionsWindow& options = open();
+
+    EXPECT_EQ(options.title(), "ZOTRA for OS/2 - Options");
+    EXPECT_TRUE(options.isVisible());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(options.helpButton.isEnabled());
+    EXPECT_FALSE(ISystemMenu(&options).isItemEnabled(SC_CLOSE));
+    const char* tabs[] = {"Connection", "Camera",      "Serial Line",
+                          "Transfer",   "Preferences", "Scripts"};
+    ASSERT_EQ(options.notebook.pageCount(), 6u);
+    for (unsigned long i = 0; i < 6; ++i)
+        EXPECT_EQ(options.notebook.tabText(i), tabs[i]);
+    EXPECT_EQ(options.okButton.text(), "~OK");
+
+    EXPECT_EQ(options.cameraList.text(), "Kodak DC210");
+    EXPECT_EQ(options.comPortList.text(), "COM9");
+    EXPECT_EQ(options.timeoutList.text(), "20 seconds");
+    EXPECT_EQ(options.pauseList.text(), "0 seconds");
+    EXPECT_EQ(options.speedList.text(), "115200");
+    EXPECT_EQ(options.rtsList.text(), "toggle");
+    EXPECT_EQ(options.buffersList.text(), "disable buffers");
+    EXPECT_EQ(options.directoryField.text(), ".\\");
+    EXPECT_FALSE(options.advancedComPortBox.isSelected());
+    EXPECT_TRUE(options.scriptAfterTransferBox.isSelected());
+    EXPECT_EQ(options.scriptAfterTransferField.backgroundColor(), IColor(255, 255, 255));
+    EXPECT_EQ(options.scriptAfterTransferField.text(), "");
+    EXPECT_FALSE(options.scriptAfterDeleteBox.isSelected());
+
+    // Opening again only brings the same window forward.
+    EXPECT_EQ(&open(), &options);
+}
+
+TEST_F(OptionsNotebook, AStoredRectangleIsPlacedBetweenItsCorners) {
+    window->profile.setDefaultApplicationName("Options Window");
+    window->profile.addOrReplaceElementWithKey("x1", 840l);
+    window->profile.addOrReplaceElementWithKey("y1", 100l);
+    window->profile.addOrReplaceElementWithKey("x2", 40l);
+    window->profile.addOrReplaceElementWithKey("y2", 700l);
+    OptionsWindow& options = open();
+    EXPECT_EQ(options.rect(), IRectangle(40, 100, 840, 700));
+}
+
+struct CameraCase {
+    const char* name;
+    bool ignoreCard, convert, alternate, keep, thumbnail, thumbnail4, thumbnail24, deleteAfter;
+};
+
+TEST_F(OptionsNotebook, TheCameraTypeDecidesWhichOptionsApply) {
+    const CameraCase cases[] = {
+        {"Kodak DC25", true, false, false, false, true, false, true, false},
+        {"Kodak DC120", true, true, false, false, false, false, false, false},
+        {"Kodak DC210", false, false, false, false, true, true, true, true},
+        {"Sierra SD640", false, false, true, true, true, false, true, true},
+        {"Agfa ePhoto", false, false, true, true, true, false, true, true},
+    };
+    window->settings.autoDownloadThumbnails = 1;
+    OptionsWindow& options = open();
+    for (const CameraCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned long index = 0;
+        while (options.cameraList.itemText(index) != c.name)
+            ++index;
+        options.thumbnailBox.select();
+        options.cameraList.select(index);
+        EXPECT_EQ(options.ignoreMemoryCardBox.isEnabled(), c.ignoreCard);
+        EXPECT_EQ(options.convertKdcBox.isEnabled(), c.convert);
+        EXPECT_EQ(options.alternateStartupBox.isEnabled(), c.alternate);
+        EXPECT_EQ(options.keepThumbnailsBox.isEnabled(), c.keep);
+        EXPECT_FALSE(options.lcdDisplayBox.isEnabled());
+        EXPECT_EQ(options.thumbnailBox.isEnabled(), c.thumbnail);
+        EXPECT_EQ(options.thumbnail4BitBox.isEnabled(), c.thumbnail4);
+        EXPECT_EQ(options.thumbnail24BitBox.isEnabled(), c.thumbnail24);
+        EXPECT_EQ(options.deleteAfterTransferBox.isEnabled(), c.deleteAfter);
+    }
+}
+
+TEST_F(OptionsNotebook, SerialLineIsResetByEverySelectionButNotByOpening) {
+    ConnectionSettings& s = window->settings;
+    s.controlModeDTR = 2;
+    s.controlModeRTS = 3;
+    s.enableCTS = 1;
+    s.receiveFlowControl = 1;
+    OptionsWindow& options = open();
+    EXPECT_EQ(options.dtrList.text(), "handshake");
+    EXPECT_TRUE(options.ctsBox.isSelected());
+
+    options.resetButton.click();
+    ITestSupport::processEvents();
+    EXPECT_EQ(options.dtrList.text(), "enable");
+    EXPECT_EQ(options.rtsList.text(), "enable");
+    EXPECT_FALSE(options.ctsBox.isSelected());
+    EXPECT_FALSE(options.receiveFlowBox.isSelected());
+    EXPECT_EQ(s.controlModeDTR, 2);
+
+    options.dtrList.spinTo(0);
+    options.dsrBox.select();
+    options.cameraList.select(options.cameraList.selection());
+    EXPECT_EQ(options.dtrList.text(), "enable");
+    EXPECT_FALSE(options.dsrBox.isSelected());
+    EXPECT_EQ(s.enableCTS, 1);
+}
+
+TEST_F(OptionsNotebook, ThumbnailBoxesStayConsistent) {
+    OptionsWindow& options = open(); // Kodak DC210, all three boxes checked
+    ASSERT_TRUE(options.thumbnailBox.isSelected());
+    options.thumbnail4BitBox.click();
+    EXPECT_FALSE(options.thumbnail4BitBox.isSelected());
+    EXPECT_TRUE(options.thumbnailBox.isSelected());
+    EXPECT_TRUE(options.thumbnail24BitBox.isEnabled());
+    options.thumbnail24BitBox.click();
+    EXPECT_FALSE(options.thumbnailBox.isSelected());
+    EXPECT_FALSE(options.thumbnail4BitBox.isEnabled());
+    EXPECT_FALSE(options.thumbnail24BitBox.isEnabled());
+    options.thumbnailBox.click();
+    EXPECT_TRUE(options.thumbnail4BitBox.isEnabled() && options.thumbnail4BitBox.isSelected());
+    EXPECT_TRUE(options.thumbnail24BitBox.isEnabled() && options.thumbnail24BitBox.isSelected());
+
+    // Quill family: checking the thumbnail box checks the 24-bit box.
+    options.cameraList.select(olympus);
+    options.thumbnailBox.click(); // off
+    options.thumbnail24BitBox.deselect();
+    options.thumbnailBox.click(); // on
+    EXPECT_TRUE(options.thumbnail24BitBox.isSelected());
+    EXPECT_FALSE(options.thumbnail4BitBox.isEnabled());
+}
+
+TEST_F(OptionsNotebook, AdvancedComPortSwitchesBetweenListAndDeviceName) {
+    window->settings.advancedComPortName = "/dev/ttyUSB0";
+    OptionsWindow& options = open();
+    options.notebook.turnToPage(0);
+    ITestSupport::processEvents();
+    EXPECT_TRUE(options.comPortList.isVisible());
+    EXPECT_FALSE(options.deviceNameField.isVisible());
+    options.advancedComPortBox.click();
+    EXPECT_TRUE(options.advancedComPortBox.isSelected());
+    EXPECT_FALSE(options.comPortList.isVisible());
+    EXPECT_TRUE(options.deviceNameField.isVisible());
+    EXPECT_EQ(options.deviceNameField.text(), "/dev/ttyUSB0");
+    options.advancedComPortBox.click();
+    EXPECT_FALSE(options.advancedComPortBox.isSelected());
+    EXPECT_TRUE(options.comPortList.isVisible());
+}
+
+TEST_F(OptionsNotebook, AScriptBoxMarksItsCommandField) {
+    OptionsWindow& options = open();
+    options.notebook.turnToPage(5);
+    options.scriptAfterDeleteField.setText("rm %s");
+    options.scriptAfterDeleteBox.click();
+    EXPECT_TRUE(options.scriptAfterDeleteBox.isSelected());
+    EXPECT_EQ(options.scriptAfterDeleteField.backgroundColor(), IColor(255, 255, 255));
+    EXPECT_TRUE(options.scriptAfterDeleteField.hasFocus());
+    options.scriptAfterDeleteBox.click();
+    EXPECT_FALSE(options.scriptAfterDeleteBox.isSelected());
+    EXPECT_EQ(options.scriptAfterDeleteField.backgroundColor(), options.backgroundColor());
+    EXPECT_EQ(options.scriptAfterDeleteField.text(), "rm %s");
+}
+
+TEST_F(OptionsNotebook, DirectoryIsCompletedAndChecked) {
+    std::filesystem::create_directory("images");
+    appWriteFile("afile", "x");
+    OptionsWindow& options = open();
+    IControlEvent lost(&options.directoryField, IControlEvent::focusLost);
+    struct Case {
+        const char* typed;
+        const char* completed;
+        bool warning;
+    };
+    const Case cases[] = {
+        {"", ".\\", false},   {"images", "images\\", false},  {"images/", "images/\\", false},
+        {"C:", "C:\\", true}, {"missing", "missing\\", true}, {"afile", "afile\\", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        options.directoryField.setText(c.typed);
+        options.focusLost(lost);
+        EXPECT_EQ(options.directoryField.text(), c.completed);
+        options.notebook.turnToPage(3);
+        ITestSupport::processEvents();
+        EXPECT_EQ(options.pathWarning.isVisible(), c.warning);
+    }
+    options.directoryField.setText("");
+    options.notebook.turnToPage(3);
+    EXPECT_TRUE(options.pathWarning.isVisible());
+    options.directoryField.setText("images/");
+    EXPECT_FALSE(options.pathWarning.isVisible());
+}
+
+TEST_F(OptionsNotebook, OkStoresEveryControlThePositionAndReports) {
+    OptionsWindow& options = open();
+    CameraThread* before = window->cameraThread;
+    options.timeoutList.spinTo(0);
+    options.buffersList.select(2);
+    options.rtsList.spinTo(3);
+    options.comPortList.spinTo(8);
+    options.advancedComPortBox.click();
+    options.deviceNameField.setText("/dev/ttyUSB1");
+    options.pauseList.spinTo(30);
+    options.speedList.spinTo(5);
+    options.overwriteBox.deselect();
+    IRectangle where = options.rect();
+    pressButton(1262);
+
+    ConnectionSettings& s = window->settings;
+    EXPECT_EQ(window->cameraThread, before);
+    EXPECT_EQ(s.timeout, 1);
+    EXPECT_EQ(s.extendedBuffer, 2);
+    EXPECT_EQ(s.controlModeRTS, 3);
+    EXPECT_EQ(s.comPort, 9);
+    EXPECT_EQ(s.advancedComPort, 1);
+    EXPECT_EQ(s.advancedComPortName, "/dev/ttyUSB1");
+    EXPECT_EQ(s.pauseBetweenCommands, 30);
+    EXPECT_EQ(s.baudRate, 230400u);
+    EXPECT_EQ(s.overwriteDuplicates, 0);
+    EXPECT_EQ(window->statusLine.text(), "Options accepted.");
+    EXPECT_EQ(window->optionsWindow, nullptr);
+    window->profile.setDefaultApplicationName("Options Window");
+    EXPECT_EQ(window->profile.integerWithKey("x1"), where.left());
+    EXPECT_EQ(window->profile.integerWithKey("y1"), where.bottom());
+    EXPECT_EQ(window->profile.integerWithKey("x2"), where.right());
+    EXPECT_EQ(window->profile.integerWithKey("y2"), where.top());
+}
+
+TEST_F(OptionsNotebook, OkWithAnotherTypeReplacesTheCameraThreadWhileDisconnected) {
+    OptionsWindow& options = open();
+    ASSERT_TRUE(
+        appRunMainLoopUntil([&] { return window->cameraThread->camera.load() != nullptr; }));
+    options.cameraList.select(sierraSD640);
+    pressButton(1262);
+    EXPECT_EQ(window->settings.cameraType, sierraSD640);
+    ASSERT_NE(window->cameraThread, nullptr);
+    // The old camera object closes; the new thread makes one of its own.
+    EXPECT_TRUE(appRunMainLoopUntil([&] {
+        return appReadFile("ZOTRA.LOG").find("-> destructing camera object window") !=
+                   std::string::npos &&
+               window->cameraThread->camera.load() != nullptr;
+    }));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(OptionsNotebook, OkWithAnotherTypeWhileConnectedKeepsTheTypeAndStoresTheRest) {
+    ASSERT_TRUE(
+        appRunMainLoopUntil([&] { return window->cameraThread->camera.load() != nullptr; }));
+    Camera* camera = window->cameraThread->camera.load();
+    camera->connected = true;
+    OptionsWindow& options = open();
+    CameraThread* before = window->cameraThread;
+    options.cameraList.select(kodakDC25);
+    options.overwriteBox.deselect();
+    pressButton(1262);
+    camera->connected = false;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "The camera type will not be changed since a connection has already been "
+              "established!");
+    EXPECT_EQ(boxes[0].title, "ZOTRA for OS/2 - Options");
+    EXPECT_EQ(window->cameraThread, before);
+    EXPECT_EQ(window->settings.cameraType, kodakDC210);
+    EXPECT_EQ(window->settings.overwriteDuplicates, 0);
+    EXPECT_EQ(window->statusLine.text(), "Options accepted.");
+}
+
+TEST_F(OptionsNotebook, CancelKeepsNothing) {
+    OptionsWindow& options = open();
+    options.cameraList.select(kodakDC25);
+    options.overwriteBox.deselect();
+    pressButton(1263);
+    EXPECT_EQ(window->optionsWindow, nullptr);
+    EXPECT_EQ(window->settings.cameraType, kodakDC210);
+    EXPECT_EQ(window->settings.overwriteDuplicates, 1);
+    EXPECT_FALSE(window->profile.containsApplication("Options Window"));
+}
+
+class OptionsWithoutHelp : public OptionsNotebook {
+protected:
+    OptionsWithoutHelp() { withHelpFile = false; }
+};
+
+TEST_F(OptionsWithoutHelp, AMissingHelpFileIsReportedOnceAndDisablesHelp) {
+    OptionsWindow& options = open();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "The help file ZOTRA.HLP could not be opened!  Help will be disabled.");
+    EXPECT_EQ(boxes[0].title, "ZOTRA for OS/2 - Options");
+    EXPECT_TRUE(boxes[0].style.contains(IMessageBox::warningIcon));
+    EXPECT_FALSE(options.helpButton.isEnabled());
+    EXPECT_TRUE(options.cameraList.isEnabled());
+}
+
+TEST_F(OptionsNotebook, TheHelpButtonShowsThePanelOfTheFocusControl) {
+    OptionsWindow& options = open();
+    options.notebook.turnToPage(2);
+    options.ctsBox.setFocus();
+    options.helpButton.click();
+    EXPECT_EQ(options.helpWindow.shownPanel(), 1300u);
+    EXPECT_EQ(options.helpWindow.panelFor(1241), 1241u);
+    EXPECT_EQ(options.helpWindow.panelFor(1), 1200u);
+}
+
+TEST_F(OptionsNotebook, OlderSystemsGetSpiralBindingAndRoundedTabs) {
+    setenv("ZOTRA_SYSTEM_VERSION", "20.30", 1);
+    OptionsWindow& options = open();
+    unsetenv("ZOTRA_SYSTEM_VERSION");
+    EXPECT_TRUE(options.notebook.style().contains(INotebook::spiralBind));
+    EXPECT_TRUE(options.notebook.style().contains(INotebook::roundedTabs));
+    EXPECT_TRUE(options.notebook.style().contains(INotebook::majorTabsTop));
+    EXPECT_EQ(options.notebook.majorTabSize(), ISize(128, 32));
+}
+
+} // namespace
