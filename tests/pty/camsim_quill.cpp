@@ -81,7 +81,10 @@ protected:
         return host->read(answer);
     }
     bool quiet(int ms = 400) { return host->read(1, ms).empty(); }
-    bool select(unsigned n) { return exchange(quillwire::writeRegister(4, n), 1) == Bytes{0x06}; }
+    bool select(unsigned n, int timeoutMs = 5000) {
+        host->write(quillwire::writeRegister(4, n));
+        return host->read(1, timeoutMs) == Bytes{0x06};
+    }
     // The register's value, answering a good reply with 0x06 as the program does.
     std::uint32_t value(std::uint8_t reg) {
         Bytes r = exchange(quillwire::readRegister(reg), 10);
@@ -219,7 +222,7 @@ TEST_F(CamsimQuill, DeleteIsAcknowledgedTwiceAndLaterImagesMoveDown) {
     ASSERT_EQ(exchange(quillwire::action(7), 2), (Bytes{0x06, 0x05}));
     host->write(quillwire::readRegister(12));
     EXPECT_TRUE(quiet());
-    EXPECT_FALSE(select(3));
+    EXPECT_FALSE(select(3, 400));
 }
 
 TEST_F(CamsimQuill, SpeedCodeSwitchesTheCameraAfterItsAcknowledgement) {
@@ -366,7 +369,7 @@ TEST_F(CamsimQuill, CameraFallsSilentAfterNBytes) {
 TEST_F(CamsimQuill, ChosenImageCannotBeSelected) {
     startAwake({"--refuse-select", "2"});
     EXPECT_TRUE(select(1));
-    EXPECT_FALSE(select(2));
+    EXPECT_FALSE(select(2, 400));
     EXPECT_TRUE(select(3));
     EXPECT_EQ(value(4), 3u);
 }
