@@ -1,6 +1,8 @@
 #include "Camera.h"
 
+#include <charconv>
 #include <cstring>
+#include <new>
 
 #include "ConnectionSettings.h"
 #include "IFrameWindow.h"
@@ -90,4 +92,75 @@ std::uint32_t Camera::fromBigEndian32(std::uint32_t value) {
 
 std::uint32_t Camera::fromBigEndian16(std::uint16_t value) {
     return static_cast<std::uint32_t>(((value & 0xFF) << 8) | (value >> 8));
+}
+
+std::string Camera::binary8(unsigned char byte) {
+    std::string text;
+    for (int bit = 7; bit >= 0; --bit)
+        text += (byte >> bit) & 1 ? '1' : '0';
+    return text;
+}
+
+std::optional<std::uint32_t> Camera::parseSize(const std::string& text) {
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+std::unique_ptr<unsigned char[]> Camera::allocateData(std::uint32_t size) {
+    std::unique_ptr<unsigned char[]> buffer;
+    if (size <= maxDataBytes)
+        buffer.reset(new (std::nothrow) unsigned char[size != 0 ? size : 1]);
+    return buffer;
+}
+
+bool Camera::isPlainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')
+            return false;
+    return true;
+}
+
+bool Camera::openTransferFile(const std::string& path, HFILE& file) {
+    ConnectionSettings& settings = mainWindow->settings();
+    ULONG action = 0;
+    const ULONG ifExists =
+        settings.overwriteDuplicates ? OPEN_ACTION_REPLACE_IF_EXISTS : OPEN_ACTION_FAIL_IF_EXISTS;
+    const APIRET rc =
+        DosOpen(path.c_str(), &file, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW | ifExists,
+                OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE | OPEN_FLAGS_SEQUENTIAL |
+                    OPEN_FLAGS_FAIL_ON_ERROR,
+                nullptr);
+    if (rc == 0)
+        return true;
+    log(std::string("Image file already exists."),
+        "...ERROR: DosOpen() returned rc==" + std::to_string(rc));
+    return false;
+}
+
+bool Camera::saveTransferFile(HFILE& file, std::unique_ptr<unsigned char[]> buffer,
+                              std::uint32_t size) {
+    ULONG written = 0;
+    DosWrite(file, buffer.get(), size, &written);
+    buffer.reset();
+    // Bytes still held in the handle reach the disk only at the close; a full disk found then
+    // loses the picture as surely as a short write.
+    const APIRET closeRc = DosClose(file);
+    file = NULLHANDLE;
+    if (written == size && closeRc == 0) {
+        log(std::string("Finished transfering file."));
+        return true;
+    }
+    if (written != size)
+        log(std::string("Unable to save the file."), "...ERROR: wrote " + std::to_string(written) +
+                                                         " of " + std::to_string(size) + " bytes");
+    else
+        log(std::string("Unable to save the file."),
+            "...ERROR: DosClose() returned rc==" + std::to_string(closeRc));
+    return false;
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -62,6 +63,28 @@ public:
     bool setFileDate(const std::string& path, const ImageRecord* record);
     static std::uint32_t fromBigEndian32(std::uint32_t value);
     static std::uint32_t fromBigEndian16(std::uint16_t value);
+    // The byte's bits, highest first, as the debug log shows flag bytes.
+    static std::string binary8(unsigned char byte);
+
+    // Transfers, the same in both families. The record's size text as we wrote it; anything else
+    // gives nullopt.
+    static std::optional<std::uint32_t> parseSize(const std::string& text);
+    // A buffer for size bytes from the camera, or null when size is over maxDataBytes or memory
+    // is short.
+    static std::unique_ptr<unsigned char[]> allocateData(std::uint32_t size);
+    // The camera names the file; only a name that stays a file in the transfer directory may be
+    // used on disk.
+    static bool isPlainFileName(const std::string& name);
+    // Creates path for writing, replacing a file there only when the settings allow; false (and
+    // logged) when it cannot be opened.
+    bool openTransferFile(const std::string& path, HFILE& file);
+    // Writes size bytes, frees the buffer and closes the file, leaving file NULLHANDLE; true
+    // (and logged either way) when every byte reached the disk.
+    bool saveTransferFile(HFILE& file, std::unique_ptr<unsigned char[]> buffer, std::uint32_t size);
+
+    // No serial camera of either family holds a picture near this; a size that claims more is
+    // broken, and holding it would take the program's memory for nothing.
+    static constexpr std::uint32_t maxDataBytes = 256u * 1024 * 1024;
 
     // Posts a request (id, objectNumber) and counts it on the queue counter; any thread.
     void postRequest(unsigned long id, std::uint32_t objectNumber);

@@ -44,18 +44,6 @@ long queueCount(const ICustomButton& button) {
     return count;
 }
 
-// A name the camera reported may become a file in the transfer directory only when it names
-// nothing but a file there.
-bool isPlainFileName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')
-            return false;
-    }
-    return true;
-}
-
 std::vector<std::uint32_t> objectNumbersInContainerOrder(ICnrCtl& container) {
     std::vector<std::uint32_t> numbers;
     ICnrCtl::ObjectCursor cursor(container);
@@ -121,7 +109,7 @@ void countDown(Camera& camera) {
 std::string targetPath(Camera& camera, const ImageRecord* record) {
     if (!record)
         return {};
-    if (!isPlainFileName(record->fileName)) {
+    if (!Camera::isPlainFileName(record->fileName)) {
         camera.log(std::nullopt,
                    std::string("WARNING: the camera's file name is not a plain file name, no "
                                "local path is used for it"));

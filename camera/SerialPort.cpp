@@ -29,13 +29,6 @@ std::string hex2(unsigned char byte) {
     return text;
 }
 
-std::string binary8(unsigned char byte) {
-    std::string text;
-    for (int bit = 7; bit >= 0; --bit)
-        text += (byte >> bit) & 1 ? '1' : '0';
-    return text;
-}
-
 void put16(unsigned char* at, unsigned value) {
     at[0] = static_cast<unsigned char>(value & 0xFF);
     at[1] = static_cast<unsigned char>((value >> 8) & 0xFF);

@@ -22,41 +22,7 @@ constexpr std::size_t cardStatusOffset = 30;
 constexpr std::size_t imagesInMemoryOffset = 36; // big-endian 16 bits
 constexpr std::size_t imagesOnCardOffset = 56;   // big-endian 16 bits
 
-// Directory reply: the camera's own count (big-endian 16 bits, only logged), then 20 bytes per
-// entry: 0-7 name (blank-filled), 8-10 extension, 11 unused, 12-13 FAT time, 14-15 FAT date,
-// 16-19 size; numbers big-endian.
-constexpr std::uint32_t directoryCountBytes = 2;
-constexpr std::uint32_t directoryEntryBytes = 20;
-constexpr std::size_t nameBytes = 8;
-constexpr std::size_t extensionBytes = 3;
-constexpr std::size_t timeOffset = 12;
-constexpr std::size_t dateOffset = 14;
-constexpr std::size_t sizeOffset = 16;
-
-std::uint16_t bigEndian16(const unsigned char* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
-}
-
-std::uint32_t bigEndian32(const unsigned char* bytes) {
-    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
-           std::uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
-std::string binary8(unsigned char byte) {
-    std::string text;
-    for (int bit = 7; bit >= 0; --bit)
-        text += (byte >> bit & 1) ? '1' : '0';
-    return text;
-}
-
-// Name and extension as the camera stores them, no dot. The 11 bytes are one text that ends at
-// a zero byte; what lies behind it counts as blanks.
-std::string entryText(const unsigned char* entry) {
-    std::string text(nameBytes + extensionBytes, ' ');
-    for (std::size_t i = 0; i < text.size() && entry[i] != 0; ++i)
-        text[i] = static_cast<char>(entry[i]);
-    return text;
-}
+// The directory reply's own count is only logged; the entries we read follow our count.
 
 std::string trimBlanks(const std::string& text) {
     const std::size_t first = text.find_first_not_of(' ');
@@ -103,11 +69,14 @@ namespace {
 // than the count announces.
 bool readDirectory(DC120Camera& camera, std::uint16_t count, std::vector<unsigned char>& reply) {
     // 32 bits: a store of 65535 images needs 1310702 bytes.
-    reply.assign(directoryCountBytes + directoryEntryBytes * std::uint32_t{count}, 0);
+    reply.assign(KodakCamera::directoryCountBytes +
+                     KodakCamera::directoryEntryBytes * std::uint32_t{count},
+                 0);
     if (!camera.readData(reply.data(), static_cast<std::uint32_t>(reply.size()), replyPacketBytes))
         return false;
-    camera.log(std::nullopt,
-               "-> camera returned " + std::to_string(bigEndian16(reply.data())) + " images");
+    camera.log(std::nullopt, "-> camera returned " +
+                                 std::to_string(KodakCamera::bigEndian16(reply.data())) +
+                                 " images");
     return true;
 }
 
@@ -116,18 +85,16 @@ void addRecords(DC120Camera& camera, std::uint16_t count, const std::vector<unsi
                 const Store& store) {
     ICnrCtl& container = camera.mainWindow->container();
     for (std::uint32_t i = 0; i < count; ++i) {
-        const unsigned char* entry = reply.data() + directoryCountBytes + directoryEntryBytes * i;
-        const std::string text = entryText(entry);
-        const std::uint32_t size = bigEndian32(entry + sizeOffset);
+        const KodakCamera::DirectoryEntry entry = KodakCamera::directoryEntry(reply.data(), i);
+        const std::string& text = entry.text;
         camera.log(std::nullopt, "-> filename == \"" + text + "\"");
-        camera.log(std::nullopt, store.sizeLine + std::to_string(size));
-        const std::string fileName =
-            trimBlanks(text.substr(0, nameBytes)) + "." + trimBlanks(text.substr(nameBytes));
+        camera.log(std::nullopt, store.sizeLine + std::to_string(entry.size));
+        const std::string fileName = trimBlanks(text.substr(0, KodakCamera::entryNameBytes)) + "." +
+                                     trimBlanks(text.substr(KodakCamera::entryNameBytes));
         ImageRecord* record = nullptr;
         try {
-            record = new ImageRecord(store.directory, fileName.c_str(), size,
-                                     bigEndian16(entry + dateOffset),
-                                     bigEndian16(entry + timeOffset), store.onCard, !store.onCard);
+            record = new ImageRecord(store.directory, fileName.c_str(), entry.size, entry.date,
+                                     entry.time, store.onCard, !store.onCard);
         } catch (const std::bad_alloc&) {
             // A record we cannot allocate is left out; the others still come.
             continue;

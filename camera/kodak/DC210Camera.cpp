@@ -22,42 +22,6 @@ constexpr std::size_t cardStatusOffset = 30;
 constexpr std::size_t cameraModeOffset = 33;
 constexpr std::size_t imagesOnCardOffset = 56; // big-endian 16 bits
 
-// Directory reply: a 2-byte count we do not read, then 20 bytes per entry:
-//   0-7 name (blank-filled), 8-10 extension, 11 unused, 12-13 FAT time, 14-15 FAT date,
-//   16-19 size; numbers big-endian.
-constexpr std::uint32_t directoryCountBytes = 2;
-constexpr std::uint32_t directoryEntryBytes = 20;
-constexpr std::size_t nameBytes = 8;
-constexpr std::size_t extensionBytes = 3;
-constexpr std::size_t timeOffset = 12;
-constexpr std::size_t dateOffset = 14;
-constexpr std::size_t sizeOffset = 16;
-
-std::uint16_t bigEndian16(const unsigned char* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
-}
-
-std::uint32_t bigEndian32(const unsigned char* bytes) {
-    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
-           std::uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
-std::string binary8(unsigned char byte) {
-    std::string text;
-    for (int bit = 7; bit >= 0; --bit)
-        text += (byte >> bit & 1) ? '1' : '0';
-    return text;
-}
-
-// Name and extension as the camera stores them, blanks kept. The 11 bytes are one text that
-// ends at a zero byte; what lies behind it counts as blanks.
-std::string entryFileName(const unsigned char* entry) {
-    std::string text(nameBytes + extensionBytes, ' ');
-    for (std::size_t i = 0; i < text.size() && entry[i] != 0; ++i)
-        text[i] = static_cast<char>(entry[i]);
-    return text.substr(0, nameBytes) + "." + text.substr(nameBytes);
-}
-
 } // namespace
 
 DC210Camera::DC210Camera(MainWindowServices* window) : KodakCamera(window) {}
@@ -92,6 +56,7 @@ bool DC210Camera::getImageList() {
         return false;
     // 32 bits: a card of 65535 images needs 1310702 bytes.
     const std::uint32_t count = imagesOnCard;
+    // The reply's own count is not read.
     std::vector<unsigned char> directory(directoryCountBytes + directoryEntryBytes * count);
     if (!readData(directory.data(), static_cast<std::uint32_t>(directory.size()), replyPacketBytes))
         return false;
@@ -99,14 +64,14 @@ bool DC210Camera::getImageList() {
     ICnrCtl& container = mainWindow->container();
     container.setRefresh(false);
     for (std::uint32_t i = 0; i < count; ++i) {
-        const unsigned char* entry =
-            directory.data() + directoryCountBytes + directoryEntryBytes * i;
-        const std::string fileName = entryFileName(entry);
+        const DirectoryEntry entry = directoryEntry(directory.data(), i);
+        // Blanks kept: the camera knows the file by this name.
+        const std::string fileName =
+            entry.text.substr(0, entryNameBytes) + "." + entry.text.substr(entryNameBytes);
         ImageRecord* record = nullptr;
         try {
-            record = new ImageRecord(
-                cardDirectory, fileName.c_str(), bigEndian32(entry + sizeOffset),
-                bigEndian16(entry + dateOffset), bigEndian16(entry + timeOffset), true, false);
+            record = new ImageRecord(cardDirectory, fileName.c_str(), entry.size, entry.date,
+                                     entry.time, true, false);
         } catch (const std::bad_alloc&) {
             // A record we cannot allocate is left out; the others still come.
             continue;

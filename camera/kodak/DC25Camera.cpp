@@ -60,11 +60,6 @@ std::uint16_t littleEndian16(const unsigned char* bytes) {
     return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
-std::uint32_t bigEndian32(const unsigned char* bytes) {
-    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
-           std::uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
 bool sendPictureCommand(KodakCamera& camera, unsigned char code, std::uint16_t number) {
     return camera.sendCommand(code, 0, static_cast<unsigned char>(number >> 8),
                               static_cast<unsigned char>(number & 0xFF));
@@ -85,7 +80,7 @@ bool listStore(DC25Camera& camera, std::uint16_t count, const InfoReply& reply, 
             result = false;
             break;
         }
-        const std::uint32_t size = bigEndian32(info.data() + reply.sizeOffset);
+        const std::uint32_t size = KodakCamera::bigEndian32(info.data() + reply.sizeOffset);
         const std::uint32_t number = numberBase + n;
         camera.log(std::nullopt, std::string("...adding image #") + reply.prefix +
                                      std::to_string(number) + ", " + std::to_string(size) +

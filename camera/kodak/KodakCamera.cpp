@@ -50,6 +50,29 @@ constexpr SpeedCode speedCodes[] = {
 
 KodakCamera::KodakCamera(MainWindowServices* window) : Camera(window) {}
 
+std::uint16_t KodakCamera::bigEndian16(const unsigned char* bytes) {
+    return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
+std::uint32_t KodakCamera::bigEndian32(const unsigned char* bytes) {
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+           std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+KodakCamera::DirectoryEntry KodakCamera::directoryEntry(const unsigned char* reply,
+                                                        std::uint32_t index) {
+    constexpr std::size_t timeOffset = 12;
+    constexpr std::size_t dateOffset = 14;
+    constexpr std::size_t sizeOffset = 16;
+    const unsigned char* entry = reply + directoryCountBytes + directoryEntryBytes * index;
+    DirectoryEntry decoded{std::string(entryNameBytes + entryExtensionBytes, ' '),
+                           bigEndian16(entry + dateOffset), bigEndian16(entry + timeOffset),
+                           bigEndian32(entry + sizeOffset)};
+    for (std::size_t i = 0; i < decoded.text.size() && entry[i] != 0; ++i)
+        decoded.text[i] = static_cast<char>(entry[i]);
+    return decoded;
+}
+
 KodakCamera::~KodakCamera() = default;
 
 bool KodakCamera::sendCommand(unsigned char code, unsigned char b1, unsigned char b2,

@@ -10,6 +10,7 @@
 //   DC120, DC25:  N-1 data bytes, exclusive or of the data bytes
 // each answered 0xD2 or 0xE3; the completion byte 0x00 follows the last one.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -40,6 +41,28 @@ public:
     // Builds the 58-byte path payload; false (payload untouched) for a path over 47 characters,
     // which would not keep its terminating 0.
     static bool makePathPayload(const std::string& path, unsigned char* payload);
+    // Big-endian numbers as the camera sends them, read from their first byte.
+    static std::uint16_t bigEndian16(const unsigned char* bytes);
+    static std::uint32_t bigEndian32(const unsigned char* bytes);
+
+    // Directory reply of the DC120 and DC210: a 2-byte count, then 20 bytes per entry:
+    //   0-7 name (blank-filled), 8-10 extension, 11 unused, 12-13 FAT time, 14-15 FAT date,
+    //   16-19 size; numbers big-endian.
+    struct DirectoryEntry {
+        // Name and extension as the camera stores them, no dot. The 11 bytes are one text that
+        // ends at a zero byte; what lies behind it counts as blanks.
+        std::string text;
+        std::uint16_t date;
+        std::uint16_t time;
+        std::uint32_t size;
+    };
+    // Entry index of a directory reply, counted from 0.
+    static DirectoryEntry directoryEntry(const unsigned char* reply, std::uint32_t index);
+    static constexpr std::uint32_t directoryCountBytes = 2;
+    static constexpr std::uint32_t directoryEntryBytes = 20;
+    static constexpr std::size_t entryNameBytes = 8;
+    static constexpr std::size_t entryExtensionBytes = 3;
+
     // Converts a downloaded ".KDC" file into a JPEG file beside it.
     bool convertKdcFile(const std::string& path, std::uint32_t size);
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "CameraRequest.h"
@@ -30,10 +30,6 @@ constexpr std::uint32_t grayscaleThumbnailBytes = 3456;
 constexpr std::uint32_t colourThumbnailBytes = 20736;
 constexpr int grayscaleRowBytes = thumbnailWidth / 2;
 
-// No serial camera's picture comes near this; a directory entry that claims more is broken, and
-// holding it would take the program's memory for nothing.
-constexpr std::uint32_t maxImageBytes = 256u * 1024 * 1024;
-
 std::uint32_t transferPacketBytes(std::uint16_t cameraType) {
     switch (cameraType) {
     case kodakDC210:
@@ -45,17 +41,6 @@ std::uint32_t transferPacketBytes(std::uint16_t cameraType) {
     }
 }
 
-// The camera names the file; only a name that stays a file in the transfer directory may be
-// used on disk.
-bool isPlainFileName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')
-            return false;
-    return true;
-}
-
 bool endsWithKdc(const std::string& name) {
     if (name.size() < 4)
         return false;
@@ -63,16 +48,6 @@ bool endsWithKdc(const std::string& name) {
     for (char& c : tail)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return tail == ".KDC";
-}
-
-// The record's size text as we wrote it; anything else gives nullopt.
-std::optional<std::uint32_t> parseSize(const std::string& text) {
-    std::uint32_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end)
-        return std::nullopt;
-    return value;
 }
 
 // Sends the path packet that follows an acknowledged command. The payload was built (and its
@@ -110,19 +85,8 @@ bool KodakCamera::transferImage(std::uint32_t objectNumber) {
     if (record) {
         localPath = settings.copyText(settings.directory) + record->fileName;
         HFILE file = NULLHANDLE;
-        ULONG action = 0;
-        const ULONG ifExists = settings.overwriteDuplicates ? OPEN_ACTION_REPLACE_IF_EXISTS
-                                                            : OPEN_ACTION_FAIL_IF_EXISTS;
-        const APIRET rc = DosOpen(localPath.c_str(), &file, &action, 0, FILE_NORMAL,
-                                  OPEN_ACTION_CREATE_IF_NEW | ifExists,
-                                  OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE |
-                                      OPEN_FLAGS_SEQUENTIAL | OPEN_FLAGS_FAIL_ON_ERROR,
-                                  nullptr);
-        if (rc != 0) {
-            log(std::string("Image file already exists."),
-                "...ERROR: DosOpen() returned rc==" + std::to_string(rc));
+        if (!openTransferFile(localPath, file))
             return true;
-        }
 
         std::string cameraPath;
         unsigned char payload[pathPayloadBytes];
@@ -130,9 +94,9 @@ bool KodakCamera::transferImage(std::uint32_t objectNumber) {
         std::unique_ptr<unsigned char[]> buffer;
         // Settled before the camera is asked, so a size we cannot hold never starts a transfer
         // that would leave the camera sending into the void.
-        if (parsed && *parsed <= maxImageBytes) {
+        if (parsed && *parsed <= maxDataBytes) {
             size = *parsed;
-            buffer.reset(new (std::nothrow) unsigned char[size != 0 ? size : 1]);
+            buffer = allocateData(size);
         }
         if (!buffer) {
             log(std::nullopt,
@@ -150,24 +114,9 @@ bool KodakCamera::transferImage(std::uint32_t objectNumber) {
                 asked = sendCommand(transferCommand) && sendPath(*this, cameraPath, payload);
             }
             if (asked && readData(buffer.get(), size, transferPacketBytes(cameraType))) {
-                ULONG written = 0;
-                DosWrite(file, buffer.get(), size, &written);
-                buffer.reset();
-                // Bytes still held in the handle reach the disk only at the close; a full disk
-                // found then loses the picture as surely as a short write.
-                const APIRET closeRc = DosClose(file);
-                file = NULLHANDLE;
-                if (written == size && closeRc == 0) {
-                    log(std::string("Finished transfering file."));
+                if (saveTransferFile(file, std::move(buffer), size)) {
                     record->markTransferred();
                     result = true;
-                } else if (written != size) {
-                    log(std::string("Unable to save the file."),
-                        "...ERROR: wrote " + std::to_string(written) + " of " +
-                            std::to_string(size) + " bytes");
-                } else {
-                    log(std::string("Unable to save the file."),
-                        "...ERROR: DosClose() returned rc==" + std::to_string(closeRc));
                 }
             }
         }

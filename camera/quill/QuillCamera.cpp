@@ -3,12 +3,12 @@
 
 #include "QuillCamera.h"
 
-#include <charconv>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include <jpeglib.h>
 
@@ -46,21 +46,9 @@ std::string thumbnailFileName(std::uint32_t objectNumber) {
     return text;
 }
 
-// The record's size text as we wrote it; anything else gives nullopt.
-std::optional<std::uint32_t> parseSize(const std::string& text) {
-    std::uint32_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end)
-        return std::nullopt;
-    return value;
-}
-
 // A buffer for size bytes from the camera, or null (with a log line) when it cannot be held.
 std::unique_ptr<unsigned char[]> dataBuffer(QuillCamera& camera, std::uint32_t size) {
-    std::unique_ptr<unsigned char[]> buffer;
-    if (size <= QuillCamera::maxDataBytes)
-        buffer.reset(new (std::nothrow) unsigned char[size != 0 ? size : 1]);
+    std::unique_ptr<unsigned char[]> buffer = Camera::allocateData(size);
     if (!buffer)
         camera.log(std::nullopt,
                    "...ERROR: cannot hold " + std::to_string(size) + " bytes in memory");
@@ -212,16 +200,8 @@ bool QuillCamera::transferImage(std::uint32_t objectNumber) {
     if (record) {
         path = settings.copyText(settings.directory) + record->fileName;
         HFILE file = NULLHANDLE;
-        ULONG action = 0;
-        const ULONG ifExists = settings.overwriteDuplicates ? OPEN_ACTION_REPLACE_IF_EXISTS
-                                                            : OPEN_ACTION_FAIL_IF_EXISTS;
-        const APIRET rc = DosOpen(path.c_str(), &file, &action, 0, FILE_NORMAL,
-                                  OPEN_ACTION_CREATE_IF_NEW | ifExists, fileOpenMode, nullptr);
-        if (rc != 0) {
-            log(std::string("Image file already exists."),
-                "...ERROR: DosOpen() returned rc==" + std::to_string(rc));
+        if (!openTransferFile(path, file))
             return true;
-        }
         if (setRegister(currentImageRegister, record->cameraNumber)) {
             const std::optional<std::uint32_t> size = parseSize(record->sizeText);
             std::unique_ptr<unsigned char[]> buffer;
@@ -230,24 +210,9 @@ bool QuillCamera::transferImage(std::uint32_t objectNumber) {
             else
                 log(std::nullopt, "...ERROR: the size \"" + record->sizeText + "\" is no number");
             if (buffer && readData(imageDataRegister, buffer.get(), *size)) {
-                ULONG written = 0;
-                DosWrite(file, buffer.get(), *size, &written);
-                buffer.reset();
-                // Bytes still held in the handle reach the disk only at the close; a full disk
-                // found then loses the picture as surely as a short write.
-                const APIRET closeRc = DosClose(file);
-                file = NULLHANDLE;
-                if (written == *size && closeRc == 0) {
-                    log(std::string("Finished transfering file."));
+                if (saveTransferFile(file, std::move(buffer), *size)) {
                     record->markTransferred();
                     result = true;
-                } else if (written != *size) {
-                    log(std::string("Unable to save the file."),
-                        "...ERROR: wrote " + std::to_string(written) + " of " +
-                            std::to_string(*size) + " bytes");
-                } else {
-                    log(std::string("Unable to save the file."),
-                        "...ERROR: DosClose() returned rc==" + std::to_string(closeRc));
                 }
             }
         }

@@ -56,7 +56,4 @@ public:
     static constexpr int maxWakeUpAnswerBytes = 1024;
     // Packets without data make no progress; this many in a row end the read.
     static constexpr int maxEmptyPackets = 10;
-    // No camera of the family holds a picture near this; a size register that claims more is
-    // broken, and holding it would take the program's memory for nothing.
-    static constexpr std::uint32_t maxDataBytes = 256u * 1024 * 1024;
 };
