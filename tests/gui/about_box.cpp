@@ -28,14 +28,15 @@ void sendCommand(MainWindow& window, unsigned long id) {
 }
 
 // Answers the About box on its own thread, holding each box open until the test lets it go.
+// The hook shares the state, so a box still returning after the test is done finds it alive.
 class HeldBoxes {
 public:
     HeldBoxes() {
-        IMessageBox::setTestHook([this](const IMessageBox::Shown& box) {
-            std::unique_lock lock(mutex_);
-            shown_.push_back(box);
-            changed_.notify_all();
-            changed_.wait(lock, [this] { return released_ >= shown_.size(); });
+        IMessageBox::setTestHook([state = state_](const IMessageBox::Shown& box) {
+            std::unique_lock lock(state->mutex);
+            state->shown.push_back(box);
+            state->changed.notify_all();
+            state->changed.wait(lock, [&] { return state->released >= state->shown.size(); });
             return IMessageBox::ok;
         });
     }
@@ -44,29 +45,32 @@ public:
         IMessageBox::clearTestHook();
     }
     std::size_t count() {
-        std::lock_guard lock(mutex_);
-        return shown_.size();
+        std::lock_guard lock(state_->mutex);
+        return state_->shown.size();
     }
     IMessageBox::Shown at(std::size_t index) {
-        std::lock_guard lock(mutex_);
-        return shown_.at(index);
+        std::lock_guard lock(state_->mutex);
+        return state_->shown.at(index);
     }
     void releaseAll() {
-        std::lock_guard lock(mutex_);
-        released_ = shown_.size() + 1000;
-        changed_.notify_all();
+        std::lock_guard lock(state_->mutex);
+        state_->released = state_->shown.size() + 1000;
+        state_->changed.notify_all();
     }
     void releaseShown() {
-        std::lock_guard lock(mutex_);
-        released_ = shown_.size();
-        changed_.notify_all();
+        std::lock_guard lock(state_->mutex);
+        state_->released = state_->shown.size();
+        state_->changed.notify_all();
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<IMessageBox::Shown> shown_;
-    std::size_t released_ = 0;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<IMessageBox::Shown> shown;
+        std::size_t released = 0;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 class AboutBox : public ::testing::Test {
