@@ -13,6 +13,7 @@
 #include "CamsimProcess.h"
 #include "ConnectionSettings.h"
 #include "DC120Camera.h"
+#include "DriverTestFiles.h"
 #include "FakeMainWindow.h"
 #include "ICnrCtl.h"
 #include "ImageRecord.h"
@@ -22,30 +23,14 @@
 
 namespace {
 
+using namespace drivertest;
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
-
-Bytes fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<ImageRecord*> records(FakeMainWindow& window) {
-    std::vector<ImageRecord*> out;
-    ICnrCtl::ObjectCursor cursor(window.container());
-    for (cursor.setToFirst(); cursor.isValid(); cursor.setToNext())
-        out.push_back(dynamic_cast<ImageRecord*>(cursor.current()));
-    return out;
-}
 
 class Dc120PtyTest : public ::testing::Test {
 protected:
     Dc120PtyTest() : store(camsim::ImageStore::samples("dc120")) {
-        folder = fs::temp_directory_path() /
-                 ("zotra-dc120-pty-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = freshTestFolder("zotra-dc120-pty-");
     }
     ~Dc120PtyTest() override {
         if (camera && camera->connected)

@@ -12,6 +12,7 @@
 #include "CamsimProcess.h"
 #include "ConnectionSettings.h"
 #include "DC25Camera.h"
+#include "DriverTestFiles.h"
 #include "FakeMainWindow.h"
 #include "ICnrCtl.h"
 #include "ImageRecord.h"
@@ -19,37 +20,14 @@
 
 namespace {
 
+using namespace drivertest;
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
-
-Bytes fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<ImageRecord*> records(FakeMainWindow& window) {
-    std::vector<ImageRecord*> out;
-    ICnrCtl::ObjectCursor cursor(window.container());
-    for (cursor.setToFirst(); cursor.isValid(); cursor.setToNext())
-        out.push_back(dynamic_cast<ImageRecord*>(cursor.current()));
-    return out;
-}
-
-// A thumbnail pixel counted from the top left as drawn, in red-green-blue order.
-Bytes pixelRgb(const ImageRecord& record, int x, int yFromTop) {
-    const std::size_t at =
-        static_cast<std::size_t>((thumbnailHeight - 1 - yFromTop) * thumbnailRowBytes + 3 * x);
-    return {record.thumbnail[at + 2], record.thumbnail[at + 1], record.thumbnail[at]};
-}
 
 class Dc25PtyTest : public ::testing::Test {
 protected:
     Dc25PtyTest() : store(camsim::ImageStore::samples("dc25")) {
-        folder = fs::temp_directory_path() /
-                 ("zotra-dc25-pty-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = freshTestFolder("zotra-dc25-pty-");
     }
     ~Dc25PtyTest() override {
         if (camera && camera->connected)

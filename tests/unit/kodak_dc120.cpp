@@ -66,34 +66,12 @@ std::vector<Bytes> numbered(const std::string& stem, std::size_t count) {
     return out;
 }
 
-class Dc120Test : public ::testing::Test {
+class Dc120Test : public PortDriverTest<DC120Camera, kodakDC120> {
 protected:
-    Dc120Test() : installed("COM1") {
-        window.settings().cameraType = kodakDC120;
-        camera = std::make_unique<DC120Camera>(&window);
-        EXPECT_TRUE(camera->openPort(9600));
-        window.clearRecords();
-    }
-    ~Dc120Test() override {
-        if (camera->connected)
-            camera->closePort();
-    }
-
-    PortDouble& port() { return installed.port(); }
-
-    void expectScriptDone() {
-        EXPECT_TRUE(port().problems().empty()) << port().problems().front();
-        EXPECT_EQ(port().pendingExchanges(), 0u);
-    }
-
     void setCounts(std::uint16_t inMemory, std::uint16_t onCard) {
         camera->imagesInMemory = inMemory;
         camera->imagesOnCard = onCard;
     }
-
-    FakeMainWindow window;
-    InstalledPort installed;
-    std::unique_ptr<DC120Camera> camera;
 };
 
 TEST_F(Dc120Test, NamesItselfAndRefusesToDeleteWithoutAWordToTheCamera) {

@@ -4,10 +4,12 @@
 #include <algorithm>
 
 #include "DC25Camera.h"
+#include "DriverTestFiles.h"
 #include "kodak_port.h"
 
 namespace {
 
+using namespace drivertest;
 using namespace kodaktest;
 
 Bytes picture(unsigned char code, std::uint16_t number) {
@@ -234,13 +236,6 @@ TEST_F(Dc25Test, AFailedCardPictureStopsTheListingBeforeMemory) {
         const Bytes wire = port().written();
         EXPECT_EQ(std::find(wire.begin(), wire.end(), 0x55), wire.end());
     }
-}
-
-// A thumbnail pixel counted from the top left as drawn, in red-green-blue order.
-Bytes pixelRgb(const ImageRecord& record, int x, int yFromTop) {
-    const std::size_t at =
-        static_cast<std::size_t>((thumbnailHeight - 1 - yFromTop) * thumbnailRowBytes + 3 * x);
-    return {record.thumbnail[at + 2], record.thumbnail[at + 1], record.thumbnail[at]};
 }
 
 Bytes thumbnailReply() {

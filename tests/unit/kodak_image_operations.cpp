@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "CameraRequest.h"
+#include "DriverTestFiles.h"
 #include "ICustomButton.h"
 #include "TestCameras.h"
 #include "camsim/Kdc.h"
@@ -17,37 +18,16 @@
 
 namespace {
 
+using namespace drivertest;
 using namespace kodaktest;
 namespace fs = std::filesystem;
 
 const std::string cardFolder = "\\PCCARD\\DCIMAGES\\";
 
-Bytes fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-// The colour of a thumbnail pixel, counted from the top left as drawn, in blue-green-red order.
-Bytes pixelBgr(const ImageRecord& record, int x, int yFromTop) {
-    const std::size_t at =
-        static_cast<std::size_t>((thumbnailHeight - 1 - yFromTop) * thumbnailRowBytes + 3 * x);
-    return {record.thumbnail[at], record.thumbnail[at + 1], record.thumbnail[at + 2]};
-}
-
 class ImageOperationsTest : public Dc210PortTest {
 protected:
     ImageOperationsTest() {
-        folder = fs::temp_directory_path() /
-                 ("zotra-kodak-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = freshTestFolder("zotra-kodak-");
         settings().directory = folder.string() + "/";
         settings().deleteAfterTransfer = 0;
     }

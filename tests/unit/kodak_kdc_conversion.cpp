@@ -9,6 +9,7 @@
 
 #include "ConnectionSettings.h"
 #include "DC210Camera.h"
+#include "DriverTestFiles.h"
 #include "FakeMainWindow.h"
 #include "camsim/Jpeg.h"
 #include "camsim/Kdc.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+using namespace drivertest;
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
@@ -24,17 +26,6 @@ constexpr std::size_t headerBytes = 15680;
 
 const Bytes jfifStart{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46,
                       0x00, 0x01, 0x02, 0x01, 0x00, 0x64, 0x00, 0x4B, 0x00, 0x00};
-
-Bytes fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
 
 // A .KDC file: the header with its compression byte, two skipped bytes, then `data`.
 Bytes kdcFile(const Bytes& data, unsigned char compression = 7) {
@@ -48,13 +39,7 @@ Bytes kdcFile(const Bytes& data, unsigned char compression = 7) {
 
 class KdcConversionTest : public ::testing::Test {
 protected:
-    KdcConversionTest() : camera(&window) {
-        folder = fs::temp_directory_path() /
-                 ("zotra-kdc-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
+    KdcConversionTest() : camera(&window) { folder = freshTestFolder("zotra-kdc-"); }
     ~KdcConversionTest() override { fs::remove_all(folder); }
 
     bool convert(const std::string& name, std::size_t size) {

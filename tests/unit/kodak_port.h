@@ -10,14 +10,18 @@
 
 #include "ConnectionSettings.h"
 #include "DC210Camera.h"
+#include "DriverTestFiles.h"
 #include "FakeMainWindow.h"
 #include "ICnrCtl.h"
 #include "ImageRecord.h"
 #include "PortDouble.h"
+#include "PortDriverTest.h"
 
 namespace kodaktest {
 
 using Bytes = PortDouble::Bytes;
+using drivertest::pattern;
+using drivertest::records;
 
 inline Bytes command(unsigned char code, unsigned char b4 = 0) {
     return {code, 0, 0, 0, b4, 0, 0, 0x1A};
@@ -39,14 +43,6 @@ inline Bytes pathPacket(const std::string& path) {
     packet.insert(packet.end(), payload.begin(), payload.end());
     packet.push_back(xorOf(payload, 0, payload.size()));
     return packet;
-}
-
-// Bytes whose position shows: a misplaced or lost byte changes the file.
-inline Bytes pattern(std::size_t count, unsigned seed = 0) {
-    Bytes data(count);
-    for (std::size_t i = 0; i < count; ++i)
-        data[i] = static_cast<unsigned char>(i * 7 + i / 251 + seed);
-    return data;
 }
 
 // A DC210 packet (control byte, size - 2 data bytes, their exclusive or) carrying data from
@@ -116,35 +112,8 @@ inline Bytes cameraInfo(std::uint16_t imagesOnCard) {
     return info;
 }
 
-inline std::vector<ImageRecord*> records(FakeMainWindow& window) {
-    std::vector<ImageRecord*> out;
-    ICnrCtl::ObjectCursor cursor(window.container());
-    for (cursor.setToFirst(); cursor.isValid(); cursor.setToNext())
-        out.push_back(dynamic_cast<ImageRecord*>(cursor.current()));
-    return out;
-}
-
-class Dc210PortTest : public ::testing::Test {
+class Dc210PortTest : public PortDriverTest<DC210Camera, kodakDC210> {
 protected:
-    Dc210PortTest() : installed("COM1") {
-        window.settings().cameraType = kodakDC210;
-        camera = std::make_unique<DC210Camera>(&window);
-        EXPECT_TRUE(camera->openPort(9600));
-        window.clearRecords();
-    }
-    ~Dc210PortTest() override {
-        if (camera->connected)
-            camera->closePort();
-    }
-
-    PortDouble& port() { return installed.port(); }
-
-    // Every scripted exchange happened and nothing else was written.
-    void expectScriptDone() {
-        EXPECT_TRUE(port().problems().empty()) << port().problems().front();
-        EXPECT_EQ(port().pendingExchanges(), 0u);
-    }
-
     // Lists the given entries as the camera's card.
     void list(const std::vector<Bytes>& entries) {
         scriptData(port(), command(0x7F), {0xD1}, 258,
@@ -154,10 +123,6 @@ protected:
         ASSERT_TRUE(camera->getImageList());
         expectScriptDone();
     }
-
-    FakeMainWindow window;
-    InstalledPort installed;
-    std::unique_ptr<DC210Camera> camera;
 };
 
 } // namespace kodaktest

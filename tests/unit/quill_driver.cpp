@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "CameraThread.h"
+#include "DriverTestFiles.h"
 #include "ICnrCtl.h"
 #include "ICustomButton.h"
 #include "ImageRecord.h"
@@ -16,26 +17,9 @@
 
 namespace {
 
+using namespace drivertest;
 using namespace quilltest;
 namespace fs = std::filesystem;
-
-Bytes fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-// The colour of a thumbnail pixel, counted from the top left as drawn, in blue-green-red order.
-Bytes pixelBgr(const ImageRecord& record, int x, int yFromTop) {
-    const std::size_t at =
-        static_cast<std::size_t>((thumbnailHeight - 1 - yFromTop) * thumbnailRowBytes + 3 * x);
-    return {record.thumbnail[at], record.thumbnail[at + 1], record.thumbnail[at + 2]};
-}
 
 bool near(const Bytes& a, const Bytes& b) {
     for (std::size_t i = 0; i < 3; ++i)
@@ -54,22 +38,10 @@ Bytes solidJpeg(int width, int height, unsigned char red, unsigned char green, u
     return camsim::encodeJpeg(image, 95);
 }
 
-std::vector<ImageRecord*> records(FakeMainWindow& window) {
-    std::vector<ImageRecord*> out;
-    ICnrCtl::ObjectCursor cursor(window.container());
-    for (cursor.setToFirst(); cursor.isValid(); cursor.setToNext())
-        out.push_back(dynamic_cast<ImageRecord*>(cursor.current()));
-    return out;
-}
-
 class QuillDriverTest : public QuillPortTest {
 protected:
     QuillDriverTest() {
-        folder = fs::temp_directory_path() /
-                 ("zotra-quill-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = freshTestFolder("zotra-quill-");
         settings().directory = folder.string() + "/";
         settings().deleteAfterTransfer = 0;
     }

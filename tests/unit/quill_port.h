@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "ConnectionSettings.h"
+#include "DriverTestFiles.h"
 #include "FakeMainWindow.h"
 #include "PortDouble.h"
+#include "PortDriverTest.h"
 #include "QuillCamera.h"
 
 namespace quilltest {
 
 using Bytes = PortDouble::Bytes;
+using drivertest::pattern;
 
 inline Bytes little16(unsigned value) {
     return {static_cast<unsigned char>(value & 0xFF),
@@ -81,14 +84,6 @@ inline Bytes dataPacket(const Bytes& data, unsigned sumError = 0) {
     return out;
 }
 
-// Bytes whose position shows: a misplaced or lost byte changes the file.
-inline Bytes pattern(std::size_t count, unsigned seed = 0) {
-    Bytes data(count);
-    for (std::size_t i = 0; i < count; ++i)
-        data[i] = static_cast<unsigned char>(i * 7 + i / 251 + seed);
-    return data;
-}
-
 // The camera's side of a data read in 2048-byte packets: the request brings the first packet,
 // each 0x06 the next; the last 0x06 is expected too.
 inline void scriptData(PortDouble& port, const Bytes& request, const Bytes& data) {
@@ -107,30 +102,6 @@ inline void scriptRegister(PortDouble& port, unsigned char reg, std::uint32_t va
     port.expect({0x06});
 }
 
-class QuillPortTest : public ::testing::Test {
-protected:
-    QuillPortTest() : installed("COM1") {
-        window.settings().cameraType = sanyoVPCDSC;
-        camera = std::make_unique<QuillCamera>(&window);
-        EXPECT_TRUE(camera->openPort(9600));
-        window.clearRecords();
-    }
-    ~QuillPortTest() override {
-        if (camera->connected)
-            camera->closePort();
-    }
-
-    PortDouble& port() { return installed.port(); }
-
-    // Every scripted exchange happened and nothing else was written.
-    void expectScriptDone() {
-        EXPECT_TRUE(port().problems().empty()) << port().problems().front();
-        EXPECT_EQ(port().pendingExchanges(), 0u);
-    }
-
-    FakeMainWindow window;
-    InstalledPort installed;
-    std::unique_ptr<QuillCamera> camera;
-};
+class QuillPortTest : public PortDriverTest<QuillCamera, sanyoVPCDSC> {};
 
 } // namespace quilltest
