@@ -5,6 +5,7 @@
 #include "Camera.h"
 #include "CameraThread.h"
 #include "CamsimProcess.h"
+#include "CamsimTrace.h"
 #include "DebugWindow.h"
 #include "ICommandEvent.h"
 #include "ITestSupport.h"
@@ -302,20 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedConnect{"RefusedAcknowledgement", {"--no-ack-after", "0"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The bytes the host sent, from camsim's transcript.
-std::string hostBytes(const fs::path& trace) {
-    std::ifstream in(trace);
-    std::string line, bytes;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string seconds, direction, rest;
-        fields >> seconds >> direction;
-        std::getline(fields, rest);
-        if (direction == "host")
-            bytes += rest;
-    }
-    return bytes;
-}
+using camsimtrace::hostBytes;
 
 TEST_F(MenusCamsim, LatchingTheQueueButtonDropsTheQueuedRequestsWithoutCameraTraffic) {
     // What a connect alone sends, to compare with a connect whose thumbnails are purged.

@@ -12,6 +12,7 @@
 #include "CameraRequest.h"
 #include "CameraThread.h"
 #include "CamsimProcess.h"
+#include "CamsimTrace.h"
 
 namespace {
 
@@ -128,20 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedConnect{"RefusedAcknowledgement", {"--no-ack-after", "0"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The bytes the host sent, from camsim's transcript, bursts joined.
-std::string hostBytes(const fs::path& trace) {
-    std::ifstream in(trace);
-    std::string line, bytes;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string seconds, direction, rest;
-        fields >> seconds >> direction;
-        std::getline(fields, rest);
-        if (direction == "host")
-            bytes += rest;
-    }
-    return bytes;
-}
+using camsimtrace::hostBytes;
 
 TEST_F(DispatchPtyTest, PurgedRequestsCauseNoCameraTraffic) {
     window.settings().autoDownloadThumbnails = 0;
