@@ -1,6 +1,7 @@
 #include "Camera.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -92,6 +93,20 @@ std::uint32_t Camera::fromBigEndian32(std::uint32_t value) {
 
 std::uint32_t Camera::fromBigEndian16(std::uint16_t value) {
     return static_cast<std::uint32_t>(((value & 0xFF) << 8) | (value >> 8));
+}
+
+std::string Camera::hex2(unsigned char byte) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", byte);
+    return text;
+}
+
+void Camera::copyRgbAsBgr(unsigned char* out, const unsigned char* in, std::size_t pixels) {
+    for (std::size_t pixel = 0; pixel < pixels; ++pixel) {
+        out[3 * pixel] = in[3 * pixel + 2];
+        out[3 * pixel + 1] = in[3 * pixel + 1];
+        out[3 * pixel + 2] = in[3 * pixel];
+    }
 }
 
 std::string Camera::binary8(unsigned char byte) {

@@ -4,6 +4,7 @@
 // request queue, the state of one connection and the serial port layer the protocols build on.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -63,8 +64,11 @@ public:
     bool setFileDate(const std::string& path, const ImageRecord* record);
     static std::uint32_t fromBigEndian32(std::uint32_t value);
     static std::uint32_t fromBigEndian16(std::uint16_t value);
-    // The byte's bits, highest first, as the debug log shows flag bytes.
+    // A byte as the debug log shows it: two upper-case hex digits, or its bits, highest first.
+    static std::string hex2(unsigned char byte);
     static std::string binary8(unsigned char byte);
+    // Copies red-green-blue pixels into a thumbnail row, which holds blue, green, red.
+    static void copyRgbAsBgr(unsigned char* out, const unsigned char* in, std::size_t pixels);
 
     // Transfers, the same in both families. The record's size text as we wrote it; anything else
     // gives nullopt.

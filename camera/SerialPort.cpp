@@ -23,12 +23,6 @@ constexpr std::size_t dcbTimeout = 6;
 constexpr unsigned char timeoutWithExtendedBuffer = 0xD2;
 constexpr unsigned char timeoutPlain = 0x02;
 
-std::string hex2(unsigned char byte) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", byte);
-    return text;
-}
-
 void put16(unsigned char* at, unsigned value) {
     at[0] = static_cast<unsigned char>(value & 0xFF);
     at[1] = static_cast<unsigned char>((value >> 8) & 0xFF);

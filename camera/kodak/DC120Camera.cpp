@@ -10,13 +10,11 @@
 
 namespace {
 
-constexpr unsigned char cameraInfoCommand = 0x7F;
 constexpr unsigned char directoryCommand = 0x4A;
 constexpr unsigned char cardStore = 1; // argument byte 1 of 0x4A; 0 is internal memory
 constexpr std::uint32_t replyPacketBytes = 257;
 
 // Camera information reply (256 bytes); only these bytes are read.
-constexpr std::uint32_t cameraInfoBytes = 256;
 constexpr std::size_t cameraTypeOffset = 1;
 constexpr std::size_t cardStatusOffset = 30;
 constexpr std::size_t imagesInMemoryOffset = 36; // big-endian 16 bits
@@ -48,11 +46,8 @@ std::string DC120Camera::typeName() {
 }
 
 bool DC120Camera::getCameraInfo() {
-    log(std::string("Retrieving camera information."));
-    if (!sendCommand(cameraInfoCommand))
-        return false;
     unsigned char info[cameraInfoBytes];
-    if (!readData(info, cameraInfoBytes, replyPacketBytes))
+    if (!readCameraInfo(info, replyPacketBytes))
         return false;
     imagesInMemory = bigEndian16(info + imagesInMemoryOffset);
     imagesOnCard = bigEndian16(info + imagesOnCardOffset);

@@ -9,12 +9,10 @@
 
 namespace {
 
-constexpr unsigned char cameraInfoCommand = 0x7F;
 constexpr unsigned char directoryCommand = 0x4A;
 constexpr std::uint32_t replyPacketBytes = 258;
 
 // Camera information reply (256 bytes); only these bytes are read.
-constexpr std::uint32_t cameraInfoBytes = 256;
 constexpr std::size_t cameraTypeOffset = 1;
 constexpr std::size_t pictureSizeOffset = 22;
 constexpr std::size_t fileTypeOffset = 23;
@@ -33,11 +31,8 @@ std::string DC210Camera::typeName() {
 }
 
 bool DC210Camera::getCameraInfo() {
-    log(std::string("Retrieving camera information."));
-    if (!sendCommand(cameraInfoCommand))
-        return false;
     unsigned char info[cameraInfoBytes];
-    if (!readData(info, cameraInfoBytes, replyPacketBytes))
+    if (!readCameraInfo(info, replyPacketBytes))
         return false;
     imagesInMemory = 0;
     imagesOnCard = bigEndian16(info + imagesOnCardOffset);

@@ -14,7 +14,6 @@
 namespace {
 
 // Picture commands: code, 0, picture number high, low, 0, 0, 0, 0x1A.
-constexpr unsigned char cameraInfoCommand = 0x7F;
 constexpr unsigned char cardInfoCommand = 0x65;
 constexpr unsigned char memoryInfoCommand = 0x55;
 constexpr unsigned char cardThumbnailCommand = 0x66;
@@ -26,7 +25,6 @@ constexpr unsigned long pictureCommandPauseMs = 100;
 // Camera information reply (256 bytes in 257-byte packets). The four counts are little-endian
 // at odd offsets, unlike every other number the camera sends; each store's count is the sum of
 // its two parts.
-constexpr std::uint32_t cameraInfoBytes = 256;
 constexpr std::uint32_t cameraInfoPacketBytes = 257;
 constexpr std::size_t cameraTypeOffset = 1;
 constexpr std::size_t memoryCountOffsets[] = {17, 19};
@@ -134,11 +132,8 @@ std::string DC25Camera::typeName() {
 }
 
 bool DC25Camera::getCameraInfo() {
-    log(std::string("Retrieving camera information."));
-    if (!sendCommand(cameraInfoCommand))
-        return false;
     unsigned char info[cameraInfoBytes];
-    if (!readData(info, cameraInfoBytes, cameraInfoPacketBytes))
+    if (!readCameraInfo(info, cameraInfoPacketBytes))
         return false;
     imagesInMemory = static_cast<std::uint16_t>(littleEndian16(info + memoryCountOffsets[0]) +
                                                 littleEndian16(info + memoryCountOffsets[1]));
@@ -182,11 +177,7 @@ bool DC25Camera::getColourThumbnail(std::uint32_t objectNumber) {
                                  (thumbnailHeight - 1 - topMargin - row) * thumbnailRowBytes +
                                  3 * leftMargin;
             const unsigned char* in = data.data() + row * smallRowBytes;
-            for (int pixel = 0; pixel < smallWidth; ++pixel) {
-                out[3 * pixel] = in[3 * pixel + 2];
-                out[3 * pixel + 1] = in[3 * pixel + 1];
-                out[3 * pixel + 2] = in[3 * pixel];
-            }
+            copyRgbAsBgr(out, in, smallWidth);
         }
     }
     record->refresh();

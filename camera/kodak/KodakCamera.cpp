@@ -18,15 +18,10 @@ constexpr unsigned char hostPacketStart = 0x80;
 constexpr unsigned char dataPacketControl = 0x01;
 constexpr unsigned char completion = 0x00;
 
+constexpr unsigned char cameraInfoCommand = 0x7F;
 constexpr unsigned char setSpeedCommand = 0x41;
 constexpr unsigned char openCardCommand = 0x96;
 constexpr unsigned char closeCardCommand = 0x97;
-
-std::string hex2(unsigned char byte) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", byte);
-    return text;
-}
 
 unsigned char exclusiveOr(const unsigned char* bytes, std::size_t count) {
     unsigned char sum = 0;
@@ -49,6 +44,11 @@ constexpr SpeedCode speedCodes[] = {
 } // namespace
 
 KodakCamera::KodakCamera(MainWindowServices* window) : Camera(window) {}
+
+bool KodakCamera::readCameraInfo(unsigned char* info, std::uint32_t packetSize) {
+    log(std::string("Retrieving camera information."));
+    return sendCommand(cameraInfoCommand) && readData(info, cameraInfoBytes, packetSize);
+}
 
 std::uint16_t KodakCamera::bigEndian16(const unsigned char* bytes) {
     return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);

@@ -38,6 +38,9 @@ public:
     // Reads length data bytes into buffer (at least length bytes) in packets of packetSize;
     // true when all data and the completion byte arrived.
     bool readData(unsigned char* buffer, std::uint32_t length, std::uint32_t packetSize);
+    // Command 0x7F after the status line: reads the camera information reply, cameraInfoBytes
+    // bytes, into info in packets of packetSize.
+    bool readCameraInfo(unsigned char* info, std::uint32_t packetSize);
     // Builds the 58-byte path payload; false (payload untouched) for a path over 47 characters,
     // which would not keep its terminating 0.
     static bool makePathPayload(const std::string& path, unsigned char* payload);
@@ -66,6 +69,7 @@ public:
     // Converts a downloaded ".KDC" file into a JPEG file beside it.
     bool convertKdcFile(const std::string& path, std::uint32_t size);
 
+    static constexpr std::uint32_t cameraInfoBytes = 256;
     static constexpr std::uint32_t pathPayloadBytes = 58;
     static constexpr std::uint32_t maxPathCharacters = 47;
     // How often one data packet may fail its checksum before the read gives up.

@@ -197,11 +197,7 @@ bool KodakCamera::getColourThumbnail(std::uint32_t objectNumber) {
             unsigned char* out =
                 record->thumbnail.data() + (thumbnailHeight - 1 - row) * thumbnailRowBytes;
             const unsigned char* in = data.data() + row * thumbnailRowBytes;
-            for (int pixel = 0; pixel < thumbnailWidth; ++pixel) {
-                out[3 * pixel] = in[3 * pixel + 2];
-                out[3 * pixel + 1] = in[3 * pixel + 1];
-                out[3 * pixel + 2] = in[3 * pixel];
-            }
+            copyRgbAsBgr(out, in, thumbnailWidth);
         }
     }
     record->refresh();

@@ -3,6 +3,7 @@
 
 #include "QuillCamera.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -88,12 +89,8 @@ void placeLine(ImageRecord& record, JDIMENSION line, const JSAMPLE* samples,
         record.thumbnail.data() +
         (thumbnailHeight - 1 - thumbnailTop - static_cast<int>(line)) * thumbnailRowBytes +
         3 * thumbnailLeft;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(placedWidth) && 3 * k + 2 < lineBytes;
-         ++k) {
-        out[3 * k] = samples[3 * k + 2];
-        out[3 * k + 1] = samples[3 * k + 1];
-        out[3 * k + 2] = samples[3 * k];
-    }
+    Camera::copyRgbAsBgr(out, samples,
+                         std::min(static_cast<std::size_t>(placedWidth), lineBytes / 3));
 }
 
 enum class Decode { unopened, done, abandoned };

@@ -33,12 +33,6 @@ constexpr ULONG speedSwitchPauseMs = 200;
 
 const unsigned char registerReplyHeader[4] = {0x03, 0x00, 0x04, 0x00};
 
-std::string hex2(unsigned char byte) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", byte);
-    return text;
-}
-
 std::uint16_t sum16(const unsigned char* bytes, std::size_t count) {
     unsigned sum = 0;
     for (std::size_t i = 0; i < count; ++i)
