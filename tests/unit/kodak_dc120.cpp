@@ -15,32 +15,6 @@ using namespace kodaktest;
 const Bytes cardCommand{0x4A, 1, 0, 0, 0, 0, 0, 0x1A};
 const Bytes memoryCommand{0x4A, 0, 0, 0, 0, 0, 0, 0x1A};
 
-// The camera's side of a read in DC120 packets (size - 1 data bytes, their exclusive or; no
-// control byte). `deliveredPackets` cuts the camera off after that many packets.
-void scriptPlain(PortDouble& port, const Bytes& trigger, const Bytes& answer,
-                 std::size_t packetSize, const Bytes& data,
-                 std::size_t deliveredPackets = ~std::size_t{0}) {
-    const std::size_t dataSize = packetSize - 1;
-    const std::size_t packets = std::max<std::size_t>(1, (data.size() + dataSize - 1) / dataSize);
-    Bytes previous = trigger;
-    Bytes reply = answer;
-    for (std::size_t i = 0; i < packets && data.size() > 0; ++i) {
-        if (i == deliveredPackets) {
-            port.expect(previous, reply);
-            return;
-        }
-        const std::size_t start = reply.size();
-        for (std::size_t k = 0; k < dataSize; ++k)
-            reply.push_back(i * dataSize + k < data.size() ? data[i * dataSize + k] : 0xEE);
-        reply.push_back(xorOf(reply, start, dataSize));
-        port.expect(previous, reply);
-        previous = {0xD2};
-        reply.clear();
-    }
-    reply.push_back(0x00);
-    port.expect(previous, reply);
-}
-
 Bytes dc120Info(std::uint16_t inMemory, std::uint16_t onCard) {
     Bytes info(256, 0);
     info[36] = static_cast<unsigned char>(inMemory >> 8);

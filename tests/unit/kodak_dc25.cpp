@@ -23,29 +23,10 @@ Bytes picture(unsigned char code, std::uint16_t number) {
             0x1A};
 }
 
-// The camera's side of a read in DC25 packets (size - 1 data bytes, their exclusive or; no
-// control byte). `deliveredPackets` cuts the camera off after that many packets.
+// Every DC25 read starts with the command's acknowledgement.
 void scriptPlain(PortDouble& port, const Bytes& trigger, std::size_t packetSize, const Bytes& data,
                  std::size_t deliveredPackets = ~std::size_t{0}) {
-    const std::size_t dataSize = packetSize - 1;
-    const std::size_t packets = (data.size() + dataSize - 1) / dataSize;
-    Bytes previous = trigger;
-    Bytes reply{0xD1};
-    for (std::size_t i = 0; i < packets; ++i) {
-        if (i == deliveredPackets) {
-            port.expect(previous, reply);
-            return;
-        }
-        const std::size_t start = reply.size();
-        for (std::size_t k = 0; k < dataSize; ++k)
-            reply.push_back(i * dataSize + k < data.size() ? data[i * dataSize + k] : 0xEE);
-        reply.push_back(xorOf(reply, start, dataSize));
-        port.expect(previous, reply);
-        previous = {0xD2};
-        reply.clear();
-    }
-    reply.push_back(0x00);
-    port.expect(previous, reply);
+    kodaktest::scriptPlain(port, trigger, {0xD1}, packetSize, data, deliveredPackets);
 }
 
 void putLittle16(Bytes& bytes, std::size_t at, std::uint16_t value) {
