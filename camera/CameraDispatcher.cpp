@@ -208,6 +208,17 @@ void postFollowUpRequests(Camera& camera) {
         postForEvery(transferRequest);
 }
 
+// Closes an open card and leaves the camera as the next connection expects it: at rest, or at
+// 9600 bit/s.
+void leaveCamera(Camera& camera) {
+    if (camera.cardOpen)
+        camera.closeCard();
+    if (camera.usesPowerSessions())
+        camera.powerDown();
+    else if (camera.portSpeed > 9600)
+        camera.setSpeed(9600);
+}
+
 void runConnectRequest(Camera& camera) {
     ConnectionSettings& settings = camera.mainWindow->settings();
     bool ok = camera.openPort(9600);
@@ -222,12 +233,7 @@ void runConnectRequest(Camera& camera) {
     ok = ok && camera.getImageList();
     ok = ok && camera.powerDown();
     if (!ok) {
-        if (camera.cardOpen)
-            camera.closeCard();
-        if (camera.usesPowerSessions())
-            camera.powerDown();
-        else if (camera.portSpeed > 9600)
-            camera.setSpeed(9600);
+        leaveCamera(camera);
         camera.closePort();
         camera.log(std::string("Could not establish connection."));
     } else {
@@ -247,12 +253,7 @@ void runConnectRequest(Camera& camera) {
 void runDisconnectRequest(Camera& camera) {
     ConnectionSettings& settings = camera.mainWindow->settings();
     camera.powerUp();
-    if (camera.cardOpen)
-        camera.closeCard();
-    if (camera.usesPowerSessions())
-        camera.powerDown();
-    else if (camera.portSpeed > 9600)
-        camera.setSpeed(9600);
+    leaveCamera(camera);
     camera.prepareDisconnect();
     camera.closePort();
     camera.log(std::string());

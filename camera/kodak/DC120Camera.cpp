@@ -20,8 +20,6 @@ constexpr std::size_t cardStatusOffset = 30;
 constexpr std::size_t imagesInMemoryOffset = 36; // big-endian 16 bits
 constexpr std::size_t imagesOnCardOffset = 56;   // big-endian 16 bits
 
-// The directory reply's own count is only logged; the entries we read follow our count.
-
 std::string trimBlanks(const std::string& text) {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos)

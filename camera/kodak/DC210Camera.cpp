@@ -60,7 +60,7 @@ bool DC210Camera::getImageList() {
     container.setRefresh(false);
     for (std::uint32_t i = 0; i < count; ++i) {
         const DirectoryEntry entry = directoryEntry(directory.data(), i);
-        // Blanks kept: the camera knows the file by this name.
+        // Blanks kept, as the camera stores the name.
         const std::string fileName =
             entry.text.substr(0, entryNameBytes) + "." + entry.text.substr(entryNameBytes);
         ImageRecord* record = nullptr;
