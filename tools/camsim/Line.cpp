@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace camsim {
@@ -15,6 +16,9 @@ namespace {
 // A host that reads nothing for this long has gone; what the camera sends meanwhile is lost,
 // as on a cable with nobody listening.
 constexpr int writeStallMs = 2000;
+
+// How far behind its schedule the paced line may start a reply and catch up.
+constexpr auto lateAllowance = std::chrono::milliseconds(5);
 
 timespec toTimespec(Line::Clock::duration d) {
     if (d < Line::Clock::duration::zero())
@@ -26,7 +30,12 @@ timespec toTimespec(Line::Clock::duration d) {
 } // namespace
 
 Line::Line(PtyPair& pty, int stopFd, Settings settings, Trace* trace)
-    : pty_(pty), stopFd_(stopFd), settings_(settings), trace_(trace) {}
+    : pty_(pty), stopFd_(stopFd), settings_(settings), trace_(trace) {
+    // The paced line sleeps to deadlines a slice apart; the default slack of 50 us would make
+    // every slice, and the last one of each packet, late.
+    if (settings_.pace)
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
 
 Line::Clock::duration Line::cost(size_t bytes) const {
     return std::chrono::duration_cast<Clock::duration>(byteTime() * static_cast<double>(bytes));
@@ -176,8 +185,10 @@ void Line::send(const Bytes& bytes) {
         return;
     }
     // Hand each slice over when its last stop bit would have left the wire; slices of about
-    // 2 ms keep the rate even without a wake-up per byte.
-    auto start = std::max(Clock::now(), sendFreeAt_);
+    // 2 ms keep the rate even without a wake-up per byte. The first byte leaves once the line is
+    // free and the host's last byte is in, not when this process got round to it: a late
+    // wake-up delays bytes but costs the line no time. A line idle for longer starts afresh.
+    auto start = std::max({sendFreeAt_, receivedAt_, Clock::now() - lateAllowance});
     size_t slice = std::max<size_t>(1, speed_ / bitsPerByte_ / 500);
     for (size_t sent = 0; sent < count;) {
         size_t n = std::min(slice, count - sent);
