@@ -17,6 +17,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A partial read sleeps for the line time of the missing bytes less this margin, so that it
+// wakes just before the last of them rather than just after; and never longer than this cap,
+// in case the other side sends faster than the bit rate (a pseudo-terminal has none).
+constexpr std::chrono::microseconds napMargin{2000};
+constexpr std::chrono::microseconds maxNap{50000};
+
 // The size the kernel's line discipline gives a terminal's receive buffer.
 constexpr USHORT receiveQueueBytes = 4096;
 
@@ -197,12 +203,22 @@ APIRET dosApplySerialSettings(DosHandle& handle, const SerialSettings& settings,
     return NO_ERROR;
 }
 
+// How long the line needs for `bytes` more at the handle's bit rate and framing.
+std::chrono::microseconds lineTimeOf(const DosHandle& handle, ULONG bytes) {
+    const ULONG bitRate = handle.serial.bitRate == 0 ? 9600 : handle.serial.bitRate;
+    const LINECONTROL& line = handle.serial.line;
+    const std::int64_t bitsPerByte =
+        1 + line.bDataBits + (line.bParity != 0 ? 1 : 0) + (line.bStopBits == 0 ? 1 : 2);
+    return std::chrono::microseconds(std::int64_t(bytes) * bitsPerByte * 1000000 / bitRate);
+}
+
 APIRET dosTerminalRead(DosHandle& handle, unsigned char* data, ULONG length, ULONG* bytesRead) {
     const BYTE mode = handle.serial.dcb.fbTimeout & MODE_READ_TIMEOUT_MASK;
     const auto timeout = timeoutOf(handle.serial.dcb.usReadTimeout);
     ULONG got = 0;
     auto deadline = Clock::now() + timeout;
     bool pollSaidReadable = false;
+    bool napDue = false;
     *bytesRead = 0;
     while (got < length) {
         ssize_t n = ::read(handle.fd, data + got, length - got);
@@ -213,6 +229,7 @@ APIRET dosTerminalRead(DosHandle& handle, unsigned char* data, ULONG length, ULO
             if (mode == MODE_WAIT_READ_TIMEOUT || mode == MODE_NOWAIT_READ_TIMEOUT)
                 break;
             deadline = Clock::now() + timeout;
+            napDue = true;
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -232,6 +249,19 @@ APIRET dosTerminalRead(DosHandle& handle, unsigned char* data, ULONG length, ULO
         }
         if (Clock::now() >= deadline)
             break;
+        if (napDue) {
+            // The rest is on its way: rather than wake for every few bytes the driver hands
+            // over, sleep once for most of the line time they still need, then collect them.
+            // The nap stays well inside the time-out, which still runs from the last byte.
+            napDue = false;
+            const auto nap =
+                std::min({lineTimeOf(handle, length - got) - napMargin, maxNap,
+                          std::chrono::duration_cast<std::chrono::microseconds>(timeout / 2)});
+            if (nap > std::chrono::microseconds::zero()) {
+                std::this_thread::sleep_for(nap);
+                continue;
+            }
+        }
         pollfd wait{handle.fd, POLLIN, 0};
         int ready = ::poll(&wait, 1, pollMillisecondsUntil(deadline));
         if (ready < 0 && errno != EINTR)

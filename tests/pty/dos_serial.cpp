@@ -9,8 +9,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -224,6 +226,41 @@ TEST_F(DosSerial, TimeOutRunsFromTheLastByte) {
     EXPECT_EQ(DosRead(port, buffer, sizeof buffer, &count), NO_ERROR);
     sender.join();
     EXPECT_EQ(count, 5u);
+}
+
+// A read that waits for many bytes sleeps for part of their line time; at 9600 bit/s the
+// missing 4000 bytes would take four seconds, and the read must still end at its time-out.
+TEST_F(DosSerial, ReadForManyBytesStillEndsAtTheTimeOut) {
+    setReadTimeout(10);
+    send("abcde", 5);
+    std::vector<char> buffer(4005);
+    ULONG count = 0;
+    const auto wallStart = std::chrono::steady_clock::now();
+    ASSERT_EQ(DosRead(port, buffer.data(), static_cast<ULONG>(buffer.size()), &count), NO_ERROR);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    EXPECT_EQ(count, 5u);
+    EXPECT_EQ(std::string(buffer.data(), 5), "abcde");
+    EXPECT_LT(wall, 2.0) << "the read waited for the line time of the missing bytes";
+}
+
+// Bytes that arrive while the read sleeps for the rest are collected, and the time-out still
+// runs from the last of them.
+TEST_F(DosSerial, BytesArrivingDuringTheWaitForTheRestAreKept) {
+    setReadTimeout(20);
+    send("abc", 3);
+    std::thread sender([this] {
+        std::this_thread::sleep_for(30ms);
+        send("de", 2);
+        std::this_thread::sleep_for(60ms);
+        send("f", 1);
+    });
+    char buffer[64] = {};
+    ULONG count = 0;
+    EXPECT_EQ(DosRead(port, buffer, sizeof buffer, &count), NO_ERROR);
+    sender.join();
+    EXPECT_EQ(count, 6u);
+    EXPECT_EQ(std::string(buffer, count), "abcdef");
 }
 
 TEST_F(DosSerial, LineWithNobodyOnTheOtherSideReadsAsSilence) {
