@@ -74,6 +74,13 @@ DebugWindow::~DebugWindow() {
     pendingHandler_.stopHandlingEventsFor(this);
     CommandHandlerBase::stopHandlingEventsFor(this);
     KeyHandlerBase::stopHandlingEventsFor(this);
+    // Lines still queued go to the file, as they would have before the window went.
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> guard(pendingLock_);
+        lines.swap(pendingLines_);
+    }
+    writeToFile(lines);
     std::lock_guard<std::mutex> guard(fileLock_);
     if (logFile != NULLHANDLE)
         DosClose(logFile);
@@ -81,31 +88,47 @@ DebugWindow::~DebugWindow() {
 }
 
 void DebugWindow::writeLine(const std::string& text) {
-    if (ICurrentThread::isMainThread()) {
-        // Lines queued by other threads were written before this one.
-        drainPendingLines();
-        listBox.addAsLast(text);
-    } else {
+    bool wasEmpty = false;
+    {
         std::lock_guard<std::mutex> guard(pendingLock_);
+        wasEmpty = pendingLines_.empty();
         pendingLines_.push_back(text);
+    }
+    // A byte dump per packet would cost a write-through write and a list append each; queued,
+    // a burst of lines costs one of each per turn of the main thread's event loop.
+    if (ICurrentThread::isMainThread())
+        drainPendingLines();
+    else if (wasEmpty)
         postEvent(pendingLinesEvent);
-    }
-    std::lock_guard<std::mutex> guard(fileLock_);
-    if (logFile != NULLHANDLE) {
-        std::string line = text + "\r\n";
-        ULONG written = 0;
-        DosWrite(logFile, line.data(), static_cast<ULONG>(line.size()), &written);
-    }
 }
 
 void DebugWindow::drainPendingLines() {
-    std::deque<std::string> lines;
+    std::vector<std::string> lines;
     {
         std::lock_guard<std::mutex> guard(pendingLock_);
         lines.swap(pendingLines_);
     }
+    if (lines.empty())
+        return;
+    listBox.addAsLast(lines);
+    writeToFile(lines);
+}
+
+void DebugWindow::writeToFile(const std::vector<std::string>& lines) {
+    std::lock_guard<std::mutex> guard(fileLock_);
+    if (logFile == NULLHANDLE || lines.empty())
+        return;
+    std::size_t size = 0;
     for (const auto& line : lines)
-        listBox.addAsLast(line);
+        size += line.size() + 2;
+    std::string block;
+    block.reserve(size);
+    for (const auto& line : lines) {
+        block += line;
+        block += "\r\n";
+    }
+    ULONG written = 0;
+    DosWrite(logFile, block.data(), static_cast<ULONG>(block.size()), &written);
 }
 
 bool DebugWindow::PendingLinesHandler::dispatchHandlerEvent(IEvent& event) {

@@ -9,10 +9,10 @@
 #include "IListBox.h"
 #include "KeyHandlerBase.h"
 
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class MainWindow;
 
@@ -26,9 +26,9 @@ public:
     explicit DebugWindow(MainWindow* mainWindow);
     ~DebugWindow() override;
 
-    // Any thread. The list and the file get the line in the order each thread wrote it; a line
-    // from another thread reaches the list through the window's own queue, so a writer never
-    // waits for the main thread.
+    // Any thread. The list and the file get the lines in the order they were written; a line
+    // from another thread reaches both through the window's own queue, so a writer never waits
+    // for the main thread or the disk.
     void writeLine(const std::string& text);
 
     // Saves the position under "Debug Window", then closes the frame.
@@ -43,8 +43,9 @@ protected:
     bool virtualKeyPressed(IKeyboardEvent& event) override;
 
 private:
-    // Moves the lines other threads wrote into the list; main thread.
+    // Moves the queued lines into the list and the file, all of them at once; main thread.
     void drainPendingLines();
+    void writeToFile(const std::vector<std::string>& lines);
 
     class PendingLinesHandler : public IHandler {
     public:
@@ -56,7 +57,7 @@ private:
     };
 
     std::mutex pendingLock_;
-    std::deque<std::string> pendingLines_;
+    std::vector<std::string> pendingLines_;
     std::mutex fileLock_;
     PendingLinesHandler pendingHandler_;
 };

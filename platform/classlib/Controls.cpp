@@ -157,6 +157,20 @@ unsigned long IListBox::addAsLast(const std::string& text) {
     return index;
 }
 
+IListBox& IListBox::addAsLast(const std::vector<std::string>& texts) {
+    if (texts.empty())
+        return *this;
+    withWidget<QListWidget>(this, [&](QListWidget* list) {
+        QStringList items;
+        items.reserve(static_cast<qsizetype>(texts.size()));
+        for (const auto& text : texts)
+            items.append(QString::fromStdString(text));
+        list->addItems(items);
+        list->scrollToBottom();
+    });
+    return *this;
+}
+
 IListBox& IListBox::removeAll() {
     withWidget<QListWidget>(this, [&](QListWidget* list) { list->clear(); });
     return *this;

@@ -3,6 +3,7 @@
 #include "IControl.h"
 
 #include <string>
+#include <vector>
 
 // A list box of text items.
 class IListBox : public IControl {
@@ -17,6 +18,9 @@ public:
 
     // Appends the text as the last item; returns its index.
     unsigned long addAsLast(const std::string& text);
+    // Appends the texts in order as the last items, with one trip to the main thread and one
+    // scroll; for a writer that delivers lines in bursts.
+    IListBox& addAsLast(const std::vector<std::string>& texts);
     IListBox& removeAll();
     unsigned long count() const;
     std::string itemText(unsigned long index) const;
