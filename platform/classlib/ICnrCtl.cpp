@@ -526,8 +526,14 @@ ICnrCtl& ICnrCtl::addObject(const ICnrObj* newObject, ICnrObj* parentObject) {
         return *this;
     auto* object = const_cast<ICnrObj*>(newObject);
     withView(this, [&](CnrView* view) {
-        if (view->model.rowOf(object) >= 0)
-            return;
+        // The record's own short list of containers answers "already here?" without a walk
+        // over every row, so a long listing adds in linear time.
+        {
+            std::lock_guard lock(object->data().mutex);
+            const auto& containers = object->data().containers;
+            if (std::find(containers.begin(), containers.end(), this) != containers.end())
+                return;
+        }
         const int row = static_cast<int>(view->model.objects.size());
         view->model.beginInsertRows({}, row, row);
         view->model.objects.push_back(object);
