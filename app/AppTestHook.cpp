@@ -7,6 +7,7 @@
 #include "ImageRecord.h"
 #include "MainWindow.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -159,10 +160,14 @@ private:
 
     template <typename Condition> bool waitUntil(Condition holds) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds_);
+        // Each look is a trip to the main thread; a long wait (a whole transfer) looks less
+        // often, so that the script does not cost the program it watches more than it does.
+        auto pause = std::chrono::milliseconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
             if (holds())
                 return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(40));
         }
         return false;
     }
