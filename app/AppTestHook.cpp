@@ -3,6 +3,7 @@
 #include "DebugWindow.h"
 #include "IApplication.h"
 #include "ICommandEvent.h"
+#include "IMessageBox.h"
 #include "ITestSupport.h"
 #include "ImageRecord.h"
 #include "MainWindow.h"
@@ -155,7 +156,28 @@ private:
             closeMainWindow(mainWindow_);
             return true;
         }
+        if (verb == "answer")
+            return answerNextBox(argument);
         return false;
+    }
+
+    // The next message box the program shows is answered at once, as a user pressing that
+    // button would; later boxes show as usual.
+    static bool answerNextBox(const std::string& answer) {
+        IMessageBox::Response response = IMessageBox::unknown;
+        if (answer == "yes")
+            response = IMessageBox::yes;
+        else if (answer == "no")
+            response = IMessageBox::no;
+        else if (answer == "ok")
+            response = IMessageBox::ok;
+        else
+            return false;
+        IMessageBox::setTestHook([response](const IMessageBox::Shown&) {
+            IMessageBox::clearTestHook();
+            return response;
+        });
+        return true;
     }
 
     template <typename Condition> bool waitUntil(Condition holds) {

@@ -17,6 +17,7 @@
 //       grab-container <file>   write the container's data area as it shows now (binary PPM)
 //       report <name>           append a report section "[name]"
 //       close                   close as ZOTRA_TEST_CLOSE does
+//       answer yes|no|ok        answer the next message box the program shows with that button
 //     A wait that does not hold within ZOTRA_TEST_WAIT_SECONDS (default 300), or a step that
 //     cannot be done, appends "[failed]" with the line and ends the process with exit code 3.
 // The report holds key=value lines read through the class library, as the user would see them,
