@@ -46,12 +46,8 @@ void Dc120Sim::handle(const Command& command) {
     case 0x9A: {
         if (!acknowledge())
             return;
-        auto path = readPathPacket();
-        const Picture* picture = path ? pictureAt(*path) : nullptr;
-        if (picture == nullptr)
-            return;
-        acceptHostPacket();
-        sendData(picture->data, 513);
+        if (const Picture* picture = receivePicturePath())
+            sendData(picture->data, 513);
         return;
     }
     default:

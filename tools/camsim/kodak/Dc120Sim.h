@@ -17,7 +17,7 @@ protected:
     void handle(const Command& command) override;
 
 private:
-    const Picture* pictureAt(const std::string& path) const;
+    const Picture* pictureAt(const std::string& path) const override;
 };
 
 } // namespace camsim

@@ -44,11 +44,9 @@ void Dc210Sim::handle(const Command& command) {
     case 0x93: { // thumbnail; byte 4: 0 grayscale, 1 colour
         if (command.arg[3] > 1 || !acknowledge())
             return;
-        auto path = readPathPacket();
-        const Picture* picture = path ? pictureAt(*path) : nullptr;
+        const Picture* picture = receivePicturePath();
         if (picture == nullptr)
             return;
-        acceptHostPacket();
         sendData(command.arg[3] == 0 ? grayscaleThumbnailBytes(picture->thumbnail96)
                                      : colourThumbnailBytes(picture->thumbnail96),
                  1026);
@@ -57,22 +55,17 @@ void Dc210Sim::handle(const Command& command) {
     case 0x9A: { // send one picture
         if (!acknowledge())
             return;
-        auto path = readPathPacket();
-        const Picture* picture = path ? pictureAt(*path) : nullptr;
-        if (picture == nullptr)
-            return;
-        acceptHostPacket();
-        sendData(picture->data, 514);
+        if (const Picture* picture = receivePicturePath())
+            sendData(picture->data, 514);
         return;
     }
     case 0x9D: { // delete one picture
         if (!acknowledge())
             return;
-        auto path = readPathPacket();
-        if (!path || pictureAt(*path) == nullptr)
+        std::string path;
+        if (receivePicturePath(&path) == nullptr)
             return;
-        acceptHostPacket();
-        store_.remove(store_.card, splitPath(*path).second);
+        store_.remove(store_.card, splitPath(path).second);
         sendCompletion();
         return;
     }

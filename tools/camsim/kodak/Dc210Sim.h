@@ -19,7 +19,7 @@ protected:
     bool packetsHaveControlByte() const override { return true; }
 
 private:
-    const Picture* pictureAt(const std::string& path) const;
+    const Picture* pictureAt(const std::string& path) const override;
 };
 
 } // namespace camsim

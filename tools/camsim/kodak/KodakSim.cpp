@@ -103,6 +103,17 @@ void KodakSim::acceptHostPacket() {
     line_->send(accepted);
 }
 
+const Picture* KodakSim::receivePicturePath(std::string* path) {
+    const std::optional<std::string> received = readPathPacket();
+    const Picture* picture = received ? pictureAt(*received) : nullptr;
+    if (picture == nullptr)
+        return nullptr;
+    if (path != nullptr)
+        *path = *received;
+    acceptHostPacket();
+    return picture;
+}
+
 bool KodakSim::sendData(const Bytes& data, size_t packetSize) {
     const bool control = packetsHaveControlByte();
     const size_t dataSize = packetSize - (control ? 2 : 1);

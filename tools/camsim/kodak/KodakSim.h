@@ -40,6 +40,12 @@ protected:
     // nullopt when no packet came, or garbage did, which the camera ignores.
     std::optional<std::string> readPathPacket();
     void acceptHostPacket();
+    // The host packet of a command that names a picture: read, and accepted only when the path
+    // names one of the model's pictures (`pictureAt`); otherwise left unanswered, as the camera
+    // does. Gives the path too, for a command that changes the store.
+    const Picture* receivePicturePath(std::string* path = nullptr);
+    // The picture a camera path names; none for a model that names pictures by number.
+    virtual const Picture* pictureAt(const std::string&) const { return nullptr; }
     // Sends `data` in packets of `packetSize` bytes (the last one padded), each answered by the
     // host, then the completion byte. False when the host stopped answering.
     bool sendData(const Bytes& data, size_t packetSize);
