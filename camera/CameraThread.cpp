@@ -40,11 +40,10 @@ template <class Driver> Camera* create(MainWindowServices* window) {
 struct DriverRow {
     unsigned type;
     const char* selectedLine;
-    // Null while the driver for this type is not built: no camera object, so not connected.
     DriverFactory create;
 };
 
-// One row per camera type number; a driver joins by filling in its factory.
+// One row per camera type number.
 const DriverRow driverTable[] = {
     {agfaEPhoto, "-> selected camera type is \"Quill\"", create<QuillCamera>},
     {epsonPhotoPC, "-> selected camera type is \"Quill\"", create<QuillCamera>},
@@ -92,12 +91,10 @@ void runCameraThread(CameraThread::State& state) {
         }
         debugLine(window, row->selectedLine);
         Camera* created = nullptr;
-        if (row->create) {
-            try {
-                created = row->create(window);
-            } catch (const std::bad_alloc&) {
-                created = nullptr;
-            }
+        try {
+            created = row->create(window);
+        } catch (const std::bad_alloc&) {
+            created = nullptr;
         }
         if (!created)
             return;
