@@ -6,6 +6,14 @@ namespace camsim {
 
 class Line;
 
+// How every camera model here waits on the host, in milliseconds.
+// Within a frame the host's bytes follow each other closely; a longer gap means it gave up.
+inline constexpr int frameGapMs = 200;
+// How long the camera waits for the host's answer to a packet or for the packet after a command.
+inline constexpr int answerTimeoutMs = 3000;
+// After garbage the camera listens for a quiet line before it takes the next command.
+inline constexpr int resyncQuietMs = 100;
+
 // One camera's side of a protocol. The simulator gives it the line and lets it serve until
 // camsim stops (the line throws Stopped out of `serve`).
 class CameraModel {

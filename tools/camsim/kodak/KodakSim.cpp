@@ -20,13 +20,6 @@ constexpr size_t commandSize = 8;
 constexpr size_t hostPacketSize = 60;
 constexpr size_t pathSize = 48;
 
-// Within a frame the host's bytes follow each other closely; a longer gap means it gave up.
-constexpr int frameGapMs = 200;
-// How long the camera waits for the host's answer to a packet or for the packet after a command.
-constexpr int answerTimeoutMs = 3000;
-// After garbage the camera listens for a quiet line before it takes the next command.
-constexpr int resyncQuietMs = 100;
-
 struct SpeedCode {
     std::uint8_t high, low;
     unsigned bitsPerSecond;

@@ -35,9 +35,6 @@ constexpr std::uint8_t actionDelete = 7;
 
 // No host packet of this family carries more; a longer length is garbage.
 constexpr size_t maxPayload = 64;
-constexpr int frameGapMs = 200;
-constexpr int answerTimeoutMs = 3000;
-constexpr int resyncQuietMs = 100;
 constexpr int thumbnailQuality = 75;
 
 const char* const quillNames[][2] = {
