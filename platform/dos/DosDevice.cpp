@@ -257,7 +257,9 @@ APIRET dosTerminalRead(DosHandle& handle, unsigned char* data, ULONG length, ULO
             const auto nap =
                 std::min({lineTimeOf(handle, length - got) - napMargin, maxNap,
                           std::chrono::duration_cast<std::chrono::microseconds>(timeout / 2)});
-            if (nap > std::chrono::microseconds::zero()) {
+            // A nap shorter than the margin would end about when the next bytes come in anyway;
+            // poll() wakes for them without the extra wake-up.
+            if (nap >= napMargin) {
                 std::this_thread::sleep_for(nap);
                 continue;
             }
