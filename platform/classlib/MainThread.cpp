@@ -1,4 +1,5 @@
 #include "qt/MainThread.h"
+#include "qt/PanelCacheStyle.h"
 
 #include "IApplication.h"
 #include "IException.h"
@@ -47,6 +48,7 @@ void ensureApplication() {
         // The application object is never destroyed: detached threads may still post to the
         // main queue while the process ends.
         new QApplication(argcStore, argvStore);
+        QApplication::setStyle(makePanelCacheStyle());
     }
     if (QCoreApplication::instance()->thread() != QThread::currentThread())
         throw IInvalidRequest("The window system must be set up on the main thread.");
