@@ -22,9 +22,14 @@
 namespace {
 
 // Creates the control's widget on the main thread, as a child of the parent's widget.
-template <class W, class Init>
+template <class W> W* newWidget(QWidget* parent) {
+    return new W(parent);
+}
+
+template <class W, class Init, class Make = W* (*)(QWidget*)>
 void createControl(IWindow* window, unsigned long id, IWindow* parent, IWindow* owner,
-                   const IRectangle& initial, const IWindow::Style& style, Init&& init) {
+                   const IRectangle& initial, const IWindow::Style& style, Init&& init,
+                   Make&& make = &newWidget<W>) {
     ensureApplication();
     window->data().id = id;
     window->data().parent = parent;
@@ -34,7 +39,7 @@ void createControl(IWindow* window, unsigned long id, IWindow* parent, IWindow* 
         QWidget* parentWidget = widgetOf(parent);
         if (auto* frame = dynamic_cast<FrameWidget*>(parentWidget))
             parentWidget = frame->body();
-        W* widget = new W(parentWidget);
+        W* widget = make(parentWidget);
         attachWidget(window, widget);
         init(widget);
         if (!initial.isEmpty())
@@ -55,10 +60,59 @@ void sendClick(IWindow* button) {
 
 } // namespace
 
+EntryFieldWidget::EntryFieldWidget(QWidget* parent, std::shared_ptr<PendingFieldText> pending)
+    : QLineEdit(parent), pending_(std::move(pending)) {
+    refresh_.setSingleShot(true);
+    QObject::connect(&refresh_, &QTimer::timeout, this, [this] { showPendingNow(); });
+}
+
+void EntryFieldWidget::setTextNow(const QString& text) {
+    {
+        std::lock_guard lock(pending_->mutex);
+        pending_->text.reset();
+        pending_->showQueued = false;
+    }
+    refresh_.stop();
+    setText(text);
+    lastShown_.start();
+}
+
+void EntryFieldWidget::showPendingSoon() {
+    if (lastShown_.isValid() && lastShown_.elapsed() < refreshInterval) {
+        if (!refresh_.isActive())
+            refresh_.start(refreshInterval - static_cast<int>(lastShown_.elapsed()));
+        return;
+    }
+    showPendingNow();
+}
+
+void EntryFieldWidget::showPendingNow() {
+    refresh_.stop();
+    std::optional<QString> text;
+    {
+        std::lock_guard lock(pending_->mutex);
+        text.swap(pending_->text);
+        pending_->showQueued = false;
+    }
+    if (!text)
+        return;
+    setText(*text);
+    lastShown_.start();
+}
+
+QString EntryFieldWidget::fieldText() const {
+    std::lock_guard lock(pending_->mutex);
+    if (!pending_->text)
+        return text();
+    return pending_->text->left(maxLength());
+}
+
 ITextControl& ITextControl::setText(const std::string& text) {
     withWidget(this, [&](QWidget* w) {
         QString value = QString::fromStdString(text);
-        if (auto* line = qobject_cast<QLineEdit*>(w))
+        if (auto* field = dynamic_cast<EntryFieldWidget*>(w))
+            field->setTextNow(value);
+        else if (auto* line = qobject_cast<QLineEdit*>(w))
             line->setText(value);
         else if (auto* label = qobject_cast<QLabel*>(w))
             label->setText(value);
@@ -73,7 +127,9 @@ ITextControl& ITextControl::setText(const std::string& text) {
 std::string ITextControl::text() const {
     std::string result;
     withWidget(this, [&](QWidget* w) {
-        if (auto* line = qobject_cast<QLineEdit*>(w))
+        if (auto* field = dynamic_cast<EntryFieldWidget*>(w))
+            result = field->fieldText().toStdString();
+        else if (auto* line = qobject_cast<QLineEdit*>(w))
             result = line->text().toStdString();
         else if (auto* label = qobject_cast<QLabel*>(w))
             result = label->text().toStdString();
@@ -102,10 +158,40 @@ IStaticText::~IStaticText() {
 
 IEntryField::IEntryField(unsigned long id, IWindow* parent, IWindow* owner,
                          const IRectangle& initial, const Style& style) {
-    createControl<QLineEdit>(this, id, parent, owner, initial, style, [&](QLineEdit* line) {
-        line->setReadOnly(style.contains(readOnly));
-        line->setFrame(true);
-    });
+    auto pending = std::make_shared<PendingFieldText>();
+    pending->readOnly = style.contains(readOnly);
+    data().pendingText = pending;
+    createControl<QLineEdit>(
+        this, id, parent, owner, initial, style,
+        [&](QLineEdit* line) {
+            line->setReadOnly(style.contains(readOnly));
+            line->setFrame(true);
+        },
+        [&](QWidget* parentWidget) { return new EntryFieldWidget(parentWidget, pending); });
+}
+
+IEntryField& IEntryField::setText(const std::string& text) {
+    const std::shared_ptr<PendingFieldText>& pending = data().pendingText;
+    if (!pending || !pending->readOnly || !applicationExists() || onMainThread()) {
+        ITextControl::setText(text);
+        return *this;
+    }
+    bool queue = false;
+    {
+        std::lock_guard lock(pending->mutex);
+        pending->text = QString::fromStdString(text);
+        queue = !pending->showQueued;
+        pending->showQueued = true;
+    }
+    if (queue) {
+        postToMainThread([token = data().token] {
+            if (!token->window)
+                return;
+            if (auto* field = dynamic_cast<EntryFieldWidget*>(token->window->data().widget.data()))
+                field->showPendingSoon();
+        });
+    }
+    return *this;
 }
 IEntryField::~IEntryField() {
     releaseWidget(this);
@@ -125,7 +211,14 @@ unsigned long IEntryField::limit() const {
 }
 
 IEntryField& IEntryField::enableDataUpdate(bool update) {
-    withWidget<QLineEdit>(this, [&](QLineEdit* line) { line->setReadOnly(!update); });
+    withWidget<QLineEdit>(this, [&](QLineEdit* line) {
+        // A text still waiting must not land on what the user types next.
+        if (auto* field = dynamic_cast<EntryFieldWidget*>(line))
+            field->showPendingNow();
+        line->setReadOnly(!update);
+        if (data().pendingText)
+            data().pendingText->readOnly = !update;
+    });
     return *this;
 }
 

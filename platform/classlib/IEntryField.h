@@ -17,6 +17,10 @@ public:
     IEntryField(unsigned long id, IWindow* parent);
     ~IEntryField() override;
 
+    // From another thread, the text of a read-only field is the field's text at once and
+    // reaches the screen within a fifth of a second; the caller does not wait for the screen.
+    IEntryField& setText(const std::string& text) override;
+
     // The most characters the field holds; a longer text is cut there.
     IEntryField& setLimit(unsigned long characters);
     unsigned long limit() const;

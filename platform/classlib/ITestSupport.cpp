@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
@@ -32,6 +33,11 @@ Pixels toPixels(const QImage& grabbed) {
     return pixels;
 }
 } // namespace
+
+std::string shownText(const IWindow& field) {
+    auto* line = qobject_cast<QLineEdit*>(widgetOf(&field));
+    return line != nullptr ? line->text().toStdString() : std::string();
+}
 
 Pixels grabWindow(const IWindow& window) {
     QWidget* widget = widgetOf(&window);

@@ -28,6 +28,9 @@ Pixels grabWindow(const IWindow& window);
 // The container's data area (the window its draw events paint into).
 Pixels grabContainerData(const IWindow& container);
 
+// What an entry field shows on the screen now (its text may be newer); "" for other windows.
+std::string shownText(const IWindow& field);
+
 // Runs the main loop's pending events, then keeps running it until the predicate holds or
 // the limit of passes is reached; returns the predicate's last value.
 bool processEventsUntil(const std::function<bool()>& done, int maxPasses = 100000);

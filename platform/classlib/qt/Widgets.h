@@ -3,12 +3,19 @@
 // The Qt widgets behind the window classes. Each calls back into its IWindow only through
 // windowOfWidget(), which answers 0 once the object is gone.
 
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 class IWindow;
@@ -64,6 +71,40 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+// What other threads last gave a read-only entry field, until the main thread shows it.
+struct PendingFieldText {
+    std::mutex mutex;
+    std::optional<QString> text;
+    bool showQueued = false;
+    std::atomic<bool> readOnly{false};
+};
+
+// An entry field made by the class library. Texts that other threads give a read-only field
+// (a status line counting a transfer's bytes) reach the screen at most every
+// `refreshInterval`: each is the field's text at once, without the writer waiting for the main
+// thread, but one replaced within the interval is never laid out or painted; the latest is
+// shown when the interval ends. Texts set on the main thread are shown at once.
+class EntryFieldWidget : public QLineEdit {
+public:
+    static constexpr int refreshInterval = 200; // milliseconds
+
+    EntryFieldWidget(QWidget* parent, std::shared_ptr<PendingFieldText> pending);
+    // Main thread: shows the text now; a text still waiting is dropped.
+    void setTextNow(const QString& text);
+    // Main thread, queued by a writer on another thread: shows the waiting text now, or when
+    // the interval since the last one shown ends.
+    void showPendingSoon();
+    // Puts a text still waiting on the screen now.
+    void showPendingNow();
+    // The field's text, shown yet or not.
+    QString fieldText() const;
+
+private:
+    std::shared_ptr<PendingFieldText> pending_;
+    QTimer refresh_;
+    QElapsedTimer lastShown_;
 };
 
 // Installed once on the application: the accelerator tables and the key handlers.

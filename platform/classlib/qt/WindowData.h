@@ -15,6 +15,7 @@
 #include <vector>
 
 class IHandler;
+struct PendingFieldText;
 
 // The object's liveness as queued work sees it; changed and read on the window's thread only.
 struct WindowToken {
@@ -41,6 +42,9 @@ struct IWindow::Data {
 
     std::mutex postMutex;
     bool closeRequested = false;
+
+    // Entry fields: what other threads write, set once at construction.
+    std::shared_ptr<PendingFieldText> pendingText;
 
     // Frames: main thread only.
     IWindow* client = nullptr;
