@@ -33,14 +33,17 @@ long long monotonicMilliseconds() {
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-long long cpuMilliseconds() {
+long long cpuMilliseconds(int who) {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     auto ms = [](const timeval& t) {
         return static_cast<long long>(t.tv_sec) * 1000 + t.tv_usec / 1000;
     };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
+
+// The script's own thread is the instrument, not the program: its time is left out of "cpu".
+thread_local bool onScriptThread = false;
 
 std::string rectText(const IRectangle& r) {
     return std::to_string(r.left()) + " " + std::to_string(r.bottom()) + " " +
@@ -65,6 +68,7 @@ void writeReport(MainWindow& mainWindow, const std::string& section) {
     const char* path = reportPath();
     if (path == nullptr)
         return;
+    const long long scriptCpu = onScriptThread ? cpuMilliseconds(RUSAGE_THREAD) : 0;
     // On the main thread, so the container's records hold still while they are listed.
     IApplication::callOnMainThread([&] {
         std::ofstream out(path, std::ios::app);
@@ -97,7 +101,7 @@ void writeReport(MainWindow& mainWindow, const std::string& section) {
         }
         writeRecords(mainWindow, out);
         out << "clock=" << monotonicMilliseconds() << "\n";
-        out << "cpu=" << cpuMilliseconds() << "\n";
+        out << "cpu=" << cpuMilliseconds(RUSAGE_SELF) - scriptCpu << "\n";
     });
 }
 
@@ -117,6 +121,7 @@ public:
     }
 
     void run() {
+        onScriptThread = true;
         std::ifstream script(scriptPath_);
         if (!script)
             fail("cannot read " + scriptPath_);

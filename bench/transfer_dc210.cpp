@@ -3,6 +3,7 @@
 // Line-rate share = payload bytes × 10 / baud ÷ elapsed, from the moment the transfer is chosen
 // until the queue is idle again; CPU = the program's user and system time over the same span,
 // as a share of one core. Targets: 99% and under 1% closed, 95% open. Exits 1 when one is missed.
+// An argument "closed" or "open" runs that case alone.
 
 #include "CamsimProcess.h"
 #include "camsim/Jpeg.h"
@@ -56,7 +57,8 @@ Outcome transferOnce(const fs::path& pictures, const std::vector<unsigned char>&
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const std::string only = argc > 1 ? argv[1] : "";
     if (std::getenv("ZOTRA_CAMSIM") == nullptr)
         setenv("ZOTRA_CAMSIM", CAMSIM_PATH, 0);
     if (std::getenv("ZOTRA_BIN") == nullptr)
@@ -84,6 +86,8 @@ int main() {
     };
     for (const Case& c :
          {Case{"debug log closed", false, 0.99, 0.01}, Case{"debug log open", true, 0.95, 1.0}}) {
+        if (!only.empty() && only != (c.debugWindow ? "open" : "closed"))
+            continue;
         const Outcome o = transferOnce(work / "camera", picture, c.debugWindow);
         const bool met = o.intact && o.share >= c.shareTarget && o.cpu < c.cpuTarget;
         good = good && met;
