@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <poll.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -19,6 +20,13 @@ constexpr int writeStallMs = 2000;
 
 // How far behind its schedule the paced line may start a reply and catch up.
 constexpr auto lateAllowance = std::chrono::milliseconds(5);
+
+// A timer wakes the process a tenth of a millisecond or more after its deadline. For the last
+// slice of a reply that lateness would count against the host as turnaround time, so that
+// slice is waited for by sleeping until shortly before it and spinning the rest.
+constexpr auto spinAhead = std::chrono::microseconds(500);
+// How long after a reply the paced line keeps looking for the host's answer awake.
+constexpr auto answerWatch = std::chrono::milliseconds(2);
 
 timespec toTimespec(Line::Clock::duration d) {
     if (d < Line::Clock::duration::zero())
@@ -39,6 +47,12 @@ Line::Line(PtyPair& pty, int stopFd, Settings settings, Trace* trace)
 
 Line::Clock::duration Line::cost(size_t bytes) const {
     return std::chrono::duration_cast<Clock::duration>(byteTime() * static_cast<double>(bytes));
+}
+
+void Line::waitExactly(Clock::time_point when) {
+    waitUntil(when - spinAhead);
+    while (Clock::now() < when) {
+    }
 }
 
 void Line::waitUntil(Clock::time_point when) {
@@ -69,7 +83,18 @@ Bytes Line::mangle(const std::uint8_t* bytes, size_t count) {
 
 bool Line::fill(int timeoutMs) {
     pollfd fds[2] = {{stopFd_, POLLIN, 0}, {pty_.masterFd(), POLLIN, 0}};
-    int ready = poll(fds, 2, timeoutMs);
+    int ready = 0;
+    if (settings_.pace && Clock::now() < sendFreeAt_ + answerWatch) {
+        // Just after a reply the host's answer is due: a camera's UART has it the moment it is
+        // in, so look for it without going to sleep, whose wake-up would delay it.
+        const auto until =
+            std::min(sendFreeAt_ + answerWatch,
+                     Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0)));
+        while ((ready = poll(fds, 2, 0)) == 0 && Clock::now() < until)
+            sched_yield();
+    }
+    if (ready == 0)
+        ready = poll(fds, 2, timeoutMs);
     if (ready < 0 && errno == EINTR)
         return true; // let the caller re-check its deadline
     if (fds[0].revents != 0)
@@ -192,7 +217,10 @@ void Line::send(const Bytes& bytes) {
     size_t slice = std::max<size_t>(1, speed_ / bitsPerByte_ / 500);
     for (size_t sent = 0; sent < count;) {
         size_t n = std::min(slice, count - sent);
-        waitUntil(start + cost(sent + n));
+        if (sent + n == count)
+            waitExactly(start + cost(sent + n));
+        else
+            waitUntil(start + cost(sent + n));
         deliver(bytes.data() + sent, n);
         sent += n;
     }

@@ -55,6 +55,7 @@ public:
 private:
     bool fill(int timeoutMs);
     void waitUntil(Clock::time_point when);
+    void waitExactly(Clock::time_point when);
     void writeAll(const std::uint8_t* bytes, size_t count);
     bool speedsDiffer() const;
     Bytes mangle(const std::uint8_t* bytes, size_t count);
