@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -148,7 +150,7 @@ private:
         if (verb == "wait-log")
             return waitUntil([&] { return findLogLine(argument); });
         if (verb == "wait-idle")
-            return waitUntil([&] { return mainThreadText(mainWindow_.queueButton) == "0"; });
+            return waitForIdleQueue();
         if (verb == "command")
             return chooseMenuItem(std::strtoul(argument.c_str(), nullptr, 10));
         if (verb == "grab-container")
@@ -197,6 +199,35 @@ private:
             pause = std::min(pause * 2, std::chrono::milliseconds(40));
         }
         return false;
+    }
+
+    // Woken by the counter's own change to "0", so that a long wait (a whole transfer) costs
+    // the program nothing and ends when the queue does; a look every second covers the rest.
+    bool waitForIdleQueue() {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool idle = false;
+        const IWindow* counter = &mainWindow_.queueButton;
+        ITestSupport::setTextHook([&](const IWindow& control, const std::string& text) {
+            if (&control != counter || text != "0")
+                return;
+            std::lock_guard lock(mutex);
+            idle = true;
+            changed.notify_all();
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds_);
+        bool done = false;
+        while (!done && std::chrono::steady_clock::now() < deadline) {
+            if (mainThreadText(mainWindow_.queueButton) == "0")
+                break;
+            std::unique_lock lock(mutex);
+            done = changed.wait_until(
+                lock,
+                std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(1)),
+                [&] { return idle; });
+        }
+        ITestSupport::setTextHook(nullptr);
+        return done || mainThreadText(mainWindow_.queueButton) == "0";
     }
 
     template <typename Control> std::string mainThreadText(Control& control) {

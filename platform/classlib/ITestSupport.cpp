@@ -15,6 +15,7 @@
 #include <QTreeView>
 
 #include <atomic>
+#include <mutex>
 
 namespace ITestSupport {
 
@@ -33,6 +34,26 @@ Pixels toPixels(const QImage& grabbed) {
     return pixels;
 }
 } // namespace
+
+namespace {
+std::atomic<bool> textHookSet{false};
+std::mutex textHookMutex;
+TextHook textHook;
+} // namespace
+
+void setTextHook(TextHook hook) {
+    std::lock_guard lock(textHookMutex);
+    textHook = std::move(hook);
+    textHookSet = static_cast<bool>(textHook);
+}
+
+void reportTextSet(const IWindow& control, const std::string& text) {
+    if (!textHookSet.load())
+        return;
+    std::lock_guard lock(textHookMutex);
+    if (textHook)
+        textHook(control, text);
+}
 
 std::string shownText(const IWindow& field) {
     auto* line = qobject_cast<QLineEdit*>(widgetOf(&field));

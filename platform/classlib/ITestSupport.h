@@ -28,6 +28,14 @@ Pixels grabWindow(const IWindow& window);
 // The container's data area (the window its draw events paint into).
 Pixels grabContainerData(const IWindow& container);
 
+// Called on the main thread with the control and its text each time a program sets the text
+// of a text control (any thread may set or clear it; clearing waits for a call in progress).
+// One hook at a time; an empty function removes it.
+using TextHook = std::function<void(const IWindow& control, const std::string& text)>;
+void setTextHook(TextHook hook);
+// For the class library: passes a text just set to the hook, if there is one.
+void reportTextSet(const IWindow& control, const std::string& text);
+
 // What an entry field shows on the screen now (its text may be newer); "" for other windows.
 std::string shownText(const IWindow& field);
 
