@@ -28,9 +28,10 @@ Pixels grabWindow(const IWindow& window);
 // The container's data area (the window its draw events paint into).
 Pixels grabContainerData(const IWindow& container);
 
-// Called on the main thread with the control and its text each time a program sets the text
-// of a text control (any thread may set or clear it; clearing waits for a call in progress).
-// One hook at a time; an empty function removes it.
+// Called on the main thread with the control and its text each time a text control takes a
+// text there (texts that other threads give a read-only entry field are not reported). Any
+// thread may set or clear the hook; clearing waits for a call in progress. One hook at a time;
+// an empty function removes it.
 using TextHook = std::function<void(const IWindow& control, const std::string& text)>;
 void setTextHook(TextHook hook);
 // For the class library: passes a text just set to the hook, if there is one.

@@ -87,9 +87,9 @@ bool Line::fill(int timeoutMs) {
     if (settings_.pace && Clock::now() < sendFreeAt_ + answerWatch) {
         // Just after a reply the host's answer is due: a camera's UART has it the moment it is
         // in, so look for it without going to sleep, whose wake-up would delay it.
-        const auto until =
-            std::min(sendFreeAt_ + answerWatch,
-                     Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0)));
+        auto until = sendFreeAt_ + answerWatch;
+        if (timeoutMs >= 0)
+            until = std::min(until, Clock::now() + std::chrono::milliseconds(timeoutMs));
         while ((ready = poll(fds, 2, 0)) == 0 && Clock::now() < until)
             sched_yield();
     }
