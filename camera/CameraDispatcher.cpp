@@ -59,6 +59,9 @@ std::vector<std::uint32_t> objectNumbersInContainerOrder(ICnrCtl& container) {
 void Camera::postRequest(unsigned long id, std::uint32_t objectNumber) {
     // Both threads count; each change is one step on the main thread, so none is lost.
     IApplication::callOnMainThread([this] {
+        // A window already destroyed has no counter left to change.
+        if (theMainWindow != mainWindow)
+            return;
         ICustomButton& button = mainWindow->queueButton();
         const long count = queueCount(button) + 1;
         button.setLatchable(true);
@@ -78,8 +81,14 @@ namespace {
 
 // The common tail of every request, dropped ones included.
 void countDown(Camera& camera) {
-    IApplication::callOnMainThread([&camera] {
+    unsigned long pauseSeconds = 0;
+    // The last look at the window is this step on the main thread: a window destroyed while
+    // the step waited is left alone, and after it the request touches the window no more.
+    IApplication::callOnMainThread([&camera, &pauseSeconds] {
         MainWindowServices* window = camera.mainWindow;
+        if (theMainWindow != window)
+            return;
+        pauseSeconds = window->settings().pauseBetweenCommands;
         ICustomButton& button = window->queueButton();
         const long count = queueCount(button) - 1;
         IMenuBar& menu = window->menuBar();
@@ -99,7 +108,6 @@ void countDown(Camera& camera) {
             menu.setText(purgeItem, purgeItemText(static_cast<unsigned long>(count)));
         }
     });
-    const unsigned long pauseSeconds = camera.mainWindow->settings().pauseBetweenCommands;
     if (pauseSeconds != 0)
         ICurrentThread::sleep(pauseSeconds * 1000);
 }

@@ -10,6 +10,7 @@
 
 #include "CameraRequest.h"
 #include "IFlyOverHelpHandler.h"
+#include "ITestSupport.h"
 #include "dispatch_fakes.h"
 
 namespace {
@@ -461,3 +462,17 @@ TEST_F(DispatcherTest, RequestsPostedWhileOneRunsAreCountedAndRun) {
 }
 
 } // namespace
+
+// The main window's destructor first stops naming itself the main window; a request that
+// counts or ends after that must leave the window's counter alone (it used to reach a freed
+// window when its last step was still queued).
+TEST_F(DispatcherTest, RequestsCountingAfterTheWindowIsGoneLeaveItAlone) {
+    camera->postRequest(999ul, 1);
+    camera->postRequest(999ul, 1);
+    ASSERT_EQ(window.queueButton().text(), "2");
+    theMainWindow = nullptr;
+    camera->postRequest(999ul, 1);
+    ITestSupport::processEvents(); // all three requests end
+    EXPECT_EQ(window.queueButton().text(), "2");
+    theMainWindow = &window;
+}
