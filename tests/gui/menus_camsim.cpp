@@ -82,10 +82,10 @@ protected:
     ~MenusCamsim() override {
         ITestSupport::closePopUpMenus();
         if (window) {
-            if (connected()) {
+            // Also after a test's own disconnect: its last step may still be on its way.
+            if (connected())
                 command(1051);
-                waitFor([&] { return idle() && !connected(); });
-            }
+            waitFor([&] { return idle() && !connected(); });
             waitFor([&] { return window->startUpFinished(); });
             window.reset();
             ITestSupport::processEvents();
