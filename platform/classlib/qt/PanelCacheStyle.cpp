@@ -27,10 +27,11 @@ public:
         }
         const qreal ratio = painter->device()->devicePixelRatio();
         const QString key = QString::asprintf(
-            "zotra-panel-%d-%d-%u-%llu-%d-%d-%d-%g", option->rect.width(), option->rect.height(),
+            "zotra-panel-%d-%d-%u-%llu-%d-%d-%d-%d-%g", option->rect.width(), option->rect.height(),
             static_cast<unsigned>(option->state),
             static_cast<unsigned long long>(option->palette.cacheKey()), frame->lineWidth,
-            frame->midLineWidth, static_cast<int>(option->direction), ratio);
+            frame->midLineWidth, static_cast<int>(frame->features),
+            static_cast<int>(option->direction), ratio);
         QPixmap panel;
         if (!QPixmapCache::find(key, &panel)) {
             panel = QPixmap(option->rect.size() * ratio);
