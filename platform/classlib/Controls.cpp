@@ -10,7 +10,6 @@
 #include "IMultiCellCanvas.h"
 #include "IPushButton.h"
 #include "IStaticText.h"
-#include "ITestSupport.h"
 #include "qt/Widgets.h"
 #include "qt/WindowData.h"
 
@@ -121,7 +120,7 @@ ITextControl& ITextControl::setText(const std::string& text) {
             button->setText(value);
         else
             w->setWindowTitle(value);
-        ITestSupport::reportTextSet(*this, text);
+        reportTextSet(*this, text);
     });
     return *this;
 }

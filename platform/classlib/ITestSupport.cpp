@@ -17,6 +17,13 @@
 #include <atomic>
 #include <mutex>
 
+namespace {
+// The test text hook; reportTextSet looks at the flag alone while no hook is set.
+std::atomic<bool> textHookSet{false};
+std::mutex textHookMutex;
+ITestSupport::TextHook textHook;
+} // namespace
+
 namespace ITestSupport {
 
 namespace {
@@ -35,24 +42,10 @@ Pixels toPixels(const QImage& grabbed) {
 }
 } // namespace
 
-namespace {
-std::atomic<bool> textHookSet{false};
-std::mutex textHookMutex;
-TextHook textHook;
-} // namespace
-
 void setTextHook(TextHook hook) {
     std::lock_guard lock(textHookMutex);
     textHook = std::move(hook);
     textHookSet = static_cast<bool>(textHook);
-}
-
-void reportTextSet(const IWindow& control, const std::string& text) {
-    if (!textHookSet.load())
-        return;
-    std::lock_guard lock(textHookMutex);
-    if (textHook)
-        textHook(control, text);
 }
 
 std::string shownText(const IWindow& field) {
@@ -182,3 +175,11 @@ void clickContainerRow(IWindow& container, long rowIndex) {
 }
 
 } // namespace ITestSupport
+
+void reportTextSet(const IWindow& control, const std::string& text) {
+    if (!textHookSet.load())
+        return;
+    std::lock_guard lock(textHookMutex);
+    if (textHook)
+        textHook(control, text);
+}

@@ -34,8 +34,6 @@ Pixels grabContainerData(const IWindow& container);
 // an empty function removes it.
 using TextHook = std::function<void(const IWindow& control, const std::string& text)>;
 void setTextHook(TextHook hook);
-// For the class library: passes a text just set to the hook, if there is one.
-void reportTextSet(const IWindow& control, const std::string& text);
 
 // What an entry field shows on the screen now (its text may be newer); "" for other windows.
 std::string shownText(const IWindow& field);

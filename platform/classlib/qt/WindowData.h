@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 class IHandler;
@@ -76,6 +77,10 @@ template <class W = QWidget, class F> bool withWidget(const IWindow* window, F&&
            }) &&
            true;
 }
+
+// Passes a text a text control has just taken on the main thread to the test text hook
+// (ITestSupport::setTextHook), if one is set.
+void reportTextSet(const IWindow& control, const std::string& text);
 
 // Bottom-left <-> Qt coordinates within an area of the given height.
 QRect toQtRect(const IRectangle& rect, int areaHeight);
