@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <unistd.h>
+#include <vector>
 
 #include "ConnectionSettings.h"
 #include "IException.h"
@@ -99,29 +103,6 @@ TEST_F(SettingsTest, OnlyTheNineKeysLoadAndTheRestKeepDefaults) {
     expectDefaultsAfterTheNine(s);
 }
 
-TEST_F(SettingsTest, TheKeepThumbnailsGroupLoadsAlone) {
-    IProfile p = profile();
-    writeNineKeys(p);
-    p.addOrReplaceElementWithKey("Convert KDG to JPG", 0L);
-    p.addOrReplaceElementWithKey("Keep Thumbnails", 0L);
-    p.addOrReplaceElementWithKey("Delete Failed Transfers", 0L);
-    p.addOrReplaceElementWithKey("Auto Download Thumbnails", 0L);
-    p.addOrReplaceElementWithKey("Auto Download 4-bit Thumbnails", 0L);
-    p.addOrReplaceElementWithKey("Auto Download 24-bit Thumbnails", 0L);
-    p.addOrReplaceElementWithKey("Auto Transfer Images", 1L);
-    ConnectionSettings s(profile());
-    EXPECT_EQ(s.convertKdcToJpg, 0);
-    EXPECT_EQ(s.keepThumbnails, 0);
-    EXPECT_EQ(s.deleteFailedTransfers, 0);
-    EXPECT_EQ(s.autoDownloadThumbnails, 0);
-    EXPECT_EQ(s.autoDownload4BitThumbnails, 0);
-    EXPECT_EQ(s.autoDownload24BitThumbnails, 0);
-    EXPECT_EQ(s.autoTransferImages, 1);
-    EXPECT_EQ(s.scriptAfterConnecting, 0);
-    EXPECT_EQ(s.scriptAfterTransferName, "");
-    EXPECT_EQ(s.scriptNoMoreImagesName, "");
-}
-
 TEST_F(SettingsTest, AMissingKeyOfTheNineRaisesTheProfileError) {
     IProfile p = profile();
     writeNineKeys(p);
@@ -146,88 +127,158 @@ TEST_F(SettingsTest, ValuesAreTakenAsStored) {
     EXPECT_EQ(s.comPort, 5);
 }
 
-TEST_F(SettingsTest, SaveWritesAllFortyKeysAndLoadsBackTheSame) {
+// Every stored field: its key, the guard key of the group it loads in ("" for the nine read
+// unconditionally), and a value of its own that is no field's default.
+struct Field {
+    const char* key;
+    const char* guard;
+    std::function<std::string(const ConnectionSettings&)> get;
+    std::function<void(ConnectionSettings&)> set;
+    std::function<void(IProfile&)> store;
+};
+
+template <typename Member>
+Field field(const char* key, const char* guard, Member ConnectionSettings::*member, long value) {
+    return {key, guard, [member](const ConnectionSettings& s) { return std::to_string(s.*member); },
+            [member, value](ConnectionSettings& s) { s.*member = static_cast<Member>(value); },
+            [key, value](IProfile& p) { p.addOrReplaceElementWithKey(key, value); }};
+}
+
+Field field(const char* key, const char* guard, std::string ConnectionSettings::*member,
+            std::string value) {
+    return {key, guard, [member](const ConnectionSettings& s) { return s.*member; },
+            [member, value](ConnectionSettings& s) { s.*member = value; },
+            [key, value](IProfile& p) { p.addOrReplaceElementWithKey(key, value); }};
+}
+
+// In the order the record saves them.
+std::vector<Field> allFields() {
+    using S = ConnectionSettings;
+    const char* none = "";
+    const char* thumbs = "Keep Thumbnails";
+    const char* port = "Advanced COM Port";
+    const char* scripts = "Script After Connecting";
+    const char* line = "Control Mode DTR";
+    return {
+        field("COM Port", none, &S::comPort, 7),
+        field("BAUD Rate", none, &S::baudRate, 57600),
+        field("Directory", none, &S::directory, "D:\\My Pictures\\"),
+        field("Delete After Transfer", none, &S::deleteAfterTransfer, 40),
+        field("Overwrite Duplicates", none, &S::overwriteDuplicates, 41),
+        field("Automatically Connect", none, &S::automaticallyConnect, 11),
+        field("Timeout", none, &S::timeout, 12),
+        field("Extended Buffer", none, &S::extendedBuffer, 5),
+        field("Camera Type", none, &S::cameraType, 6),
+        field("Alternate Startup", "Alternate Startup", &S::alternateStartup, 13),
+        field("Pause Between Commands", "Pause Between Commands", &S::pauseBetweenCommands, 14),
+        field("Convert KDG to JPG", thumbs, &S::convertKdcToJpg, 42),
+        field("Keep Thumbnails", thumbs, &S::keepThumbnails, 15),
+        field("Delete Failed Transfers", thumbs, &S::deleteFailedTransfers, 16),
+        field("Auto Download Thumbnails", thumbs, &S::autoDownloadThumbnails, 17),
+        field("Auto Download 4-bit Thumbnails", thumbs, &S::autoDownload4BitThumbnails, 18),
+        field("Auto Download 24-bit Thumbnails", thumbs, &S::autoDownload24BitThumbnails, 19),
+        field("Auto Transfer Images", thumbs, &S::autoTransferImages, 20),
+        field("Advanced COM Port", port, &S::advancedComPort, 21),
+        field("Advanced COM Port Name", port, &S::advancedComPortName, "/dev/ttyUSB0"),
+        field("Script After Connecting", scripts, &S::scriptAfterConnecting, 22),
+        field("Script After Connecting Name", scripts, &S::scriptAfterConnectingName,
+              "connected.cmd %d"),
+        field("Script After Transfer", scripts, &S::scriptAfterTransfer, 23),
+        field("Script After Transfer Name", scripts, &S::scriptAfterTransferName,
+              "cmd /c copy \"%s\" e:\\"),
+        field("Script After Delete", scripts, &S::scriptAfterDelete, 24),
+        field("Script After Delete Name", scripts, &S::scriptAfterDeleteName, "deleted %s"),
+        field("Script No More Images", scripts, &S::scriptNoMoreImages, 25),
+        field("Script No More Images Name", scripts, &S::scriptNoMoreImagesName, "empty.cmd"),
+        field("Script Disconnect", scripts, &S::scriptDisconnect, 26),
+        field("Script Disconnect Name", scripts, &S::scriptDisconnectName, " leading blank"),
+        field("Ignore Memory Card", "Ignore Memory Card", &S::ignoreMemoryCard, 27),
+        field("Enable LCD Display", "Enable LCD Display", &S::enableLcdDisplay, 28),
+        field("Control Mode DTR", line, &S::controlModeDTR, 2),
+        field("Control Mode RTS", line, &S::controlModeRTS, 3),
+        field("Enable CTS", line, &S::enableCTS, 29),
+        field("Enable DSR", line, &S::enableDSR, 30),
+        field("Enable DCD", line, &S::enableDCD, 31),
+        field("Input DSR", line, &S::inputDSR, 32),
+        field("Transmit Flow Control", line, &S::transmitFlowControl, 33),
+        field("Receive Flow Control", line, &S::receiveFlowControl, 34),
+    };
+}
+
+TEST_F(SettingsTest, EveryFieldSavesAndLoadsBackWithItsOwnValue) {
+    const auto fields = allFields();
+    ASSERT_EQ(fields.size(), 40u);
+    {
+        ConnectionSettings defaults(profile());
+        std::set<std::string> keys;
+        for (const Field& f : fields) {
+            keys.insert(f.key);
+            ConnectionSettings changed(profile());
+            f.set(changed);
+            EXPECT_NE(f.get(changed), f.get(defaults)) << f.key << " needs a value of its own";
+        }
+        EXPECT_EQ(keys.size(), 40u);
+        // Pairwise distinct too, so that two keys swapped on either side would show.
+        ConnectionSettings all(profile());
+        std::set<std::string> values;
+        for (const Field& f : fields) {
+            f.set(all);
+            values.insert(f.get(all));
+        }
+        EXPECT_EQ(values.size(), 40u);
+    }
     {
         ConnectionSettings s(profile());
-        s.cameraType = 2;
-        s.advancedComPort = 1;
-        s.advancedComPortName = "/dev/ttyUSB0";
-        s.baudRate = 230400;
-        s.directory = "D:\\My Pictures\\";
-        s.pauseBetweenCommands = 4;
-        s.convertKdcToJpg = 0;
-        s.scriptAfterTransfer = 1;
-        s.scriptAfterTransferName = "cmd /c copy \"%s\" e:\\";
-        s.scriptDisconnectName = " leading blank";
-        s.controlModeDTR = 2;
-        s.controlModeRTS = 3;
-        s.enableDCD = 1;
-        s.receiveFlowControl = 1;
+        for (const Field& f : fields)
+            f.set(s);
         s.comPortAvailable.fill(1);
         s.save();
     }
     IProfile p = profile();
-    const char* keys[] = {"COM Port",
-                          "BAUD Rate",
-                          "Directory",
-                          "Delete After Transfer",
-                          "Overwrite Duplicates",
-                          "Automatically Connect",
-                          "Timeout",
-                          "Extended Buffer",
-                          "Camera Type",
-                          "Alternate Startup",
-                          "Pause Between Commands",
-                          "Convert KDG to JPG",
-                          "Keep Thumbnails",
-                          "Delete Failed Transfers",
-                          "Auto Download Thumbnails",
-                          "Auto Download 4-bit Thumbnails",
-                          "Auto Download 24-bit Thumbnails",
-                          "Auto Transfer Images",
-                          "Advanced COM Port",
-                          "Advanced COM Port Name",
-                          "Script After Connecting",
-                          "Script After Connecting Name",
-                          "Script After Transfer",
-                          "Script After Transfer Name",
-                          "Script After Delete",
-                          "Script After Delete Name",
-                          "Script No More Images",
-                          "Script No More Images Name",
-                          "Script Disconnect",
-                          "Script Disconnect Name",
-                          "Ignore Memory Card",
-                          "Enable LCD Display",
-                          "Control Mode DTR",
-                          "Control Mode RTS",
-                          "Enable CTS",
-                          "Enable DSR",
-                          "Enable DCD",
-                          "Input DSR",
-                          "Transmit Flow Control",
-                          "Receive Flow Control"};
-    static_assert(std::size(keys) == 40);
-    for (const char* key : keys)
-        EXPECT_TRUE(p.containsKeyName(key, "Connection Settings")) << key;
+    for (const Field& f : fields)
+        EXPECT_TRUE(p.containsKeyName(f.key, "Connection Settings")) << f.key;
 
-    ConnectionSettings s(profile());
-    EXPECT_EQ(s.cameraType, 2);
-    EXPECT_EQ(s.advancedComPort, 1);
-    EXPECT_EQ(s.advancedComPortName, "/dev/ttyUSB0");
-    EXPECT_EQ(s.baudRate, 230400u);
-    EXPECT_EQ(s.directory, "D:\\My Pictures\\");
-    EXPECT_EQ(s.pauseBetweenCommands, 4);
-    EXPECT_EQ(s.convertKdcToJpg, 0);
-    EXPECT_EQ(s.scriptAfterTransfer, 1);
-    EXPECT_EQ(s.scriptAfterTransferName, "cmd /c copy \"%s\" e:\\");
-    EXPECT_EQ(s.scriptDisconnectName, " leading blank");
-    EXPECT_EQ(s.controlModeDTR, 2);
-    EXPECT_EQ(s.controlModeRTS, 3);
-    EXPECT_EQ(s.enableDCD, 1);
-    EXPECT_EQ(s.receiveFlowControl, 1);
-    for (auto available : s.comPortAvailable)
+    ConnectionSettings loaded(profile());
+    ConnectionSettings expected(IProfile((dir / "none.ini").string().c_str()));
+    for (const Field& f : fields) {
+        f.set(expected);
+        EXPECT_EQ(f.get(loaded), f.get(expected)) << f.key;
+    }
+    for (auto available : loaded.comPortAvailable)
         EXPECT_EQ(available, 0);
+}
+
+TEST_F(SettingsTest, EachGuardedGroupLoadsOnlyWhenItsGuardKeyIsStored) {
+    const auto fields = allFields();
+    std::vector<std::string> guards;
+    for (const Field& f : fields)
+        if (*f.guard != '\0' && std::find(guards.begin(), guards.end(), f.guard) == guards.end())
+            guards.push_back(f.guard);
+    ASSERT_EQ(guards.size(), 8u);
+
+    for (const std::string& guard : guards) {
+        for (bool withGuard : {true, false}) {
+            SCOPED_TRACE(guard + (withGuard ? " with" : " without") + " its guard key");
+            std::filesystem::remove(path);
+            {
+                IProfile p = profile();
+                p.setDefaultApplicationName("Connection Settings");
+                for (const Field& f : fields)
+                    if (*f.guard == '\0' ||
+                        (f.guard == guard && (withGuard || f.guard != std::string(f.key))))
+                        f.store(p);
+            }
+            ConnectionSettings loaded(profile());
+            ConnectionSettings defaults(IProfile((dir / "none.ini").string().c_str()));
+            for (const Field& f : fields) {
+                ConnectionSettings changed(IProfile((dir / "none.ini").string().c_str()));
+                f.set(changed);
+                const bool readsStoredValue = *f.guard == '\0' || (f.guard == guard && withGuard);
+                EXPECT_EQ(f.get(loaded), readsStoredValue ? f.get(changed) : f.get(defaults))
+                    << f.key;
+            }
+        }
+    }
 }
 
 TEST(CameraTypeNames, AreTheNineInOrder) {
