@@ -1,8 +1,9 @@
 #pragma once
 
 // The end-to-end transfer tests' fixture: a fresh working directory, the simulator's sample
-// pictures to compare with, one program run per call against a new simulated DC210, and readers
-// for the grabbed container pixels.
+// pictures to compare with, one program run per call against a new simulated camera of the
+// fixture's model (a DC210 unless a test's fixture names another), and readers for the grabbed
+// container pixels.
 
 #include "AppTestSupport.h"
 #include "CamsimProcess.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -104,16 +106,28 @@ inline bool bandIs(const Grab& grab, const Placement& at, unsigned long rgb) {
 
 inline constexpr unsigned long red = 0xFF0000, blue = 0x0000FF;
 
+// The "Camera Type" that drives a camsim model.
+inline std::string cameraTypeOf(const std::string& model) {
+    static const std::map<std::string, std::string> types{
+        {"agfa", "0"},    {"epson", "1"}, {"dc25", "2"},   {"dc120", "3"},  {"dc210", "4"},
+        {"olympus", "5"}, {"sanyo", "6"}, {"sierra", "7"}, {"toshiba", "8"}};
+    return types.at(model);
+}
+
 class TransferE2e : public ::testing::Test {
 protected:
-    TransferE2e() : pictures(camsim::ImageStore::samples("dc210").card) {
+    explicit TransferE2e(std::string model = "dc210")
+        : model(std::move(model)), store(camsim::ImageStore::samples(this->model)),
+          pictures(store.card) {
         fs::create_directory("pics");
     }
 
-    transfer::Run run(const transfer::Settings& settings, const std::vector<std::string>& script,
-                      const std::vector<std::string>& faults = {}) {
-        std::vector<std::string> arguments{"--model", "dc210"};
-        arguments.insert(arguments.end(), faults.begin(), faults.end());
+    // `camsimOptions` are added to the simulator's command line (faults, a transcript).
+    transfer::Run run(transfer::Settings settings, const std::vector<std::string>& script,
+                      const std::vector<std::string>& camsimOptions = {}) {
+        std::vector<std::string> arguments{"--model", model};
+        arguments.insert(arguments.end(), camsimOptions.begin(), camsimOptions.end());
+        settings.emplace("Camera Type", cameraTypeOf(model));
         CamsimProcess camera(arguments);
         transfer::Run result =
             transfer::runProgram(transfer::iniText(camera.slavePath(), settings), script);
@@ -130,9 +144,17 @@ protected:
         return lines;
     }
 
+    // The picture saved byte for byte as `savedAs` (the DC25 and the Quill family number their
+    // files; their records, and so their files, carry the time of the listing).
+    static void expectSavedBytes(const camsim::Picture& picture, const std::string& savedAs) {
+        SCOPED_TRACE(savedAs + " from " + picture.fileName());
+        EXPECT_TRUE(fileBytes(fs::path("pics") / savedAs) == picture.data);
+    }
+
+    // The picture saved byte for byte under its own name, dated as in the camera.
     void expectTransferred(const camsim::Picture& picture) {
-        SCOPED_TRACE(picture.fileName());
         const fs::path file = fs::path("pics") / picture.fileName();
+        SCOPED_TRACE(file.string());
         EXPECT_TRUE(fileBytes(file) == picture.data);
         struct stat info {};
         ASSERT_EQ(::stat(file.c_str(), &info), 0);
@@ -148,7 +170,9 @@ protected:
     }
 
     AppWorkingDirectory directory;
-    std::vector<camsim::Picture> pictures;
+    std::string model;
+    camsim::ImageStore store;
+    std::vector<camsim::Picture> pictures; // the card's
 };
 
 } // namespace transfertest

@@ -21,20 +21,26 @@ namespace detail {
 struct JpegError {
     jpeg_error_mgr manager;
     jmp_buf jump;
+    int warnings;
 };
 inline void jpegFailed(j_common_ptr info) {
     longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
-inline void jpegQuiet(j_common_ptr, int) {}
+// Level -1 is a warning: corrupt or missing data that libjpeg papers over (a cut-off file
+// decodes to grey rows with one).
+inline void jpegWarned(j_common_ptr info, int level) {
+    if (level < 0)
+        ++reinterpret_cast<JpegError*>(info->err)->warnings;
+}
 } // namespace detail
 
-// nullopt when libjpeg cannot read the bytes as a picture.
+// nullopt when libjpeg cannot read the bytes as a picture, or reads them only with a warning.
 inline std::optional<DecodedJpeg> decodeJpeg(const std::vector<unsigned char>& bytes) {
     jpeg_decompress_struct info{};
     detail::JpegError error{};
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = detail::jpegFailed;
-    error.manager.emit_message = detail::jpegQuiet;
+    error.manager.emit_message = detail::jpegWarned;
     DecodedJpeg picture;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
@@ -55,6 +61,8 @@ inline std::optional<DecodedJpeg> decodeJpeg(const std::vector<unsigned char>& b
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    if (error.warnings != 0)
+        return std::nullopt;
     return picture;
 }
 
