@@ -27,7 +27,7 @@ protected:
     static std::vector<std::string> names(const std::vector<std::string>& recordLines) {
         std::vector<std::string> result;
         for (const auto& line : recordLines)
-            result.push_back(line.substr(0, line.find('|')));
+            result.push_back(recordField(line, 0));
         return result;
     }
     static std::vector<std::string> names(const std::vector<camsim::Picture>& pictures) {

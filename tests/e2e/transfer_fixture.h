@@ -65,6 +65,15 @@ struct Placement {
     bool drawn = false;
 };
 
+// A field of a reported record line: 0 name, 1 size, 2 date, 3 time, 4 the drawn cell.
+inline std::string recordField(const std::string& recordLine, int index) {
+    std::istringstream fields(recordLine);
+    std::string field;
+    for (int i = 0; i <= index; ++i)
+        std::getline(fields, field, '|');
+    return field;
+}
+
 inline Placement placementOf(const std::string& recordLine) {
     std::istringstream cell(recordLine.substr(recordLine.rfind('|') + 1));
     long left = 0, bottom = 0, right = 0, top = 0;
