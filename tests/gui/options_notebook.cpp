@@ -15,8 +15,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -256,19 +258,137 @@ TEST_F(OptionsNotebook, DirectoryIsCompletedAndChecked) {
     EXPECT_FALSE(options.pathWarning.isVisible());
 }
 
-TEST_F(OptionsNotebook, OkStoresEveryControlThePositionAndReports) {
+// One control of the notebook set to a value that the record does not hold yet, and the field
+// of the record that OK fills from it, as text.
+struct ControlCase {
+    const char* field;
+    std::function<void(OptionsWindow&)> change;
+    std::function<std::string(const ConnectionSettings&)> read;
+    std::string expected;
+};
+
+template <typename Member>
+std::function<std::string(const ConnectionSettings&)> reads(Member ConnectionSettings::*member) {
+    return [member](const ConnectionSettings& s) {
+        if constexpr (std::is_same_v<Member, std::string>)
+            return s.*member;
+        else
+            return std::to_string(s.*member);
+    };
+}
+
+ControlCase checks(const char* field, ICheckBox OptionsWindow::*box,
+                   std::int32_t ConnectionSettings::*member, bool checked) {
+    return {field,
+            [box, checked](OptionsWindow& o) { checked ? (o.*box).select() : (o.*box).deselect(); },
+            reads(member), checked ? "1" : "0"};
+}
+
+ControlCase types(const char* field, IEntryField OptionsWindow::*entry,
+                  std::string ConnectionSettings::*member, const std::string& text) {
+    return {field, [entry, text](OptionsWindow& o) { (o.*entry).setText(text); }, reads(member),
+            text};
+}
+
+template <typename Member>
+ControlCase spins(const char* field, ITextSpinButton OptionsWindow::*list,
+                  Member ConnectionSettings::*member, unsigned long index, const char* expected) {
+    return {field, [list, index](OptionsWindow& o) { (o.*list).spinTo(index); }, reads(member),
+            expected};
+}
+
+// In the order OK copies them; the camera type first, since choosing one resets the Serial
+// Line page.
+std::vector<ControlCase> everyControl() {
+    using O = OptionsWindow;
+    using S = ConnectionSettings;
+    return {
+        {"cameraType", [](O& o) { o.cameraList.select(olympus); }, reads(&S::cameraType), "5"},
+        checks("advancedComPort", &O::advancedComPortBox, &S::advancedComPort, true),
+        spins("comPort", &O::comPortList, &S::comPort, 6, "7"),
+        types("advancedComPortName", &O::deviceNameField, &S::advancedComPortName, "/dev/ttyUSB3"),
+        spins("baudRate", &O::speedList, &S::baudRate, 3, "57600"),
+        {"extendedBuffer", [](O& o) { o.buffersList.select(1); }, reads(&S::extendedBuffer), "1"},
+        spins("timeout", &O::timeoutList, &S::timeout, 6, "7"),
+        spins("pauseBetweenCommands", &O::pauseList, &S::pauseBetweenCommands, 12, "12"),
+        checks("ignoreMemoryCard", &O::ignoreMemoryCardBox, &S::ignoreMemoryCard, true),
+        checks("convertKdcToJpg", &O::convertKdcBox, &S::convertKdcToJpg, false),
+        checks("alternateStartup", &O::alternateStartupBox, &S::alternateStartup, true),
+        checks("keepThumbnails", &O::keepThumbnailsBox, &S::keepThumbnails, false),
+        checks("enableLcdDisplay", &O::lcdDisplayBox, &S::enableLcdDisplay, true),
+        spins("controlModeDTR", &O::dtrList, &S::controlModeDTR, 2, "2"),
+        spins("controlModeRTS", &O::rtsList, &S::controlModeRTS, 2, "2"),
+        checks("enableCTS", &O::ctsBox, &S::enableCTS, true),
+        checks("enableDSR", &O::dsrBox, &S::enableDSR, true),
+        checks("enableDCD", &O::dcdBox, &S::enableDCD, true),
+        checks("inputDSR", &O::inputDsrBox, &S::inputDSR, true),
+        checks("transmitFlowControl", &O::transmitFlowBox, &S::transmitFlowControl, true),
+        checks("receiveFlowControl", &O::receiveFlowBox, &S::receiveFlowControl, true),
+        types("directory", &O::directoryField, &S::directory, "images\\"),
+        checks("deleteFailedTransfers", &O::deleteFailedBox, &S::deleteFailedTransfers, false),
+        checks("automaticallyConnect", &O::autoConnectBox, &S::automaticallyConnect, true),
+        checks("autoDownloadThumbnails", &O::thumbnailBox, &S::autoDownloadThumbnails, false),
+        checks("autoDownload4BitThumbnails", &O::thumbnail4BitBox, &S::autoDownload4BitThumbnails,
+               false),
+        checks("autoDownload24BitThumbnails", &O::thumbnail24BitBox,
+               &S::autoDownload24BitThumbnails, false),
+        checks("autoTransferImages", &O::autoTransferBox, &S::autoTransferImages, true),
+        checks("overwriteDuplicates", &O::overwriteBox, &S::overwriteDuplicates, false),
+        checks("deleteAfterTransfer", &O::deleteAfterTransferBox, &S::deleteAfterTransfer, false),
+        checks("scriptAfterConnecting", &O::scriptAfterConnectingBox, &S::scriptAfterConnecting,
+               true),
+        types("scriptAfterConnectingName", &O::scriptAfterConnectingField,
+              &S::scriptAfterConnectingName, "connected %d"),
+        checks("scriptAfterTransfer", &O::scriptAfterTransferBox, &S::scriptAfterTransfer, true),
+        types("scriptAfterTransferName", &O::scriptAfterTransferField, &S::scriptAfterTransferName,
+              "copy %s e:\\"),
+        checks("scriptAfterDelete", &O::scriptAfterDeleteBox, &S::scriptAfterDelete, true),
+        types("scriptAfterDeleteName", &O::scriptAfterDeleteField, &S::scriptAfterDeleteName,
+              "deleted %s"),
+        checks("scriptNoMoreImages", &O::scriptNoMoreImagesBox, &S::scriptNoMoreImages, true),
+        types("scriptNoMoreImagesName", &O::scriptNoMoreImagesField, &S::scriptNoMoreImagesName,
+              " empty"),
+        checks("scriptDisconnect", &O::scriptDisconnectBox, &S::scriptDisconnect, true),
+        types("scriptDisconnectName", &O::scriptDisconnectField, &S::scriptDisconnectName,
+              "gone.cmd"),
+    };
+}
+
+TEST_F(OptionsNotebook, OkCopiesEveryControlIntoTheRecordStoresThePositionAndReports) {
+    const auto controls = everyControl();
+    ASSERT_EQ(controls.size(), 40u);
+    ConnectionSettings& s = window->settings;
+    OptionsWindow& options = open();
+    for (const ControlCase& c : controls) {
+        c.change(options);
+        // Each control holds something the record does not, so a field OK skips would show.
+        EXPECT_NE(c.read(s), c.expected) << c.field;
+    }
+    IRectangle where = options.rect();
+    pressButton(1262);
+
+    for (const ControlCase& c : controls)
+        EXPECT_EQ(c.read(s), c.expected) << c.field;
+    for (auto available : s.comPortAvailable)
+        EXPECT_EQ(available, 1);
+    EXPECT_EQ(window->statusLine.text(), "Options accepted.");
+    EXPECT_EQ(window->optionsWindow, nullptr);
+    window->profile.setDefaultApplicationName("Options Window");
+    EXPECT_EQ(window->profile.integerWithKey("x1"), where.left());
+    EXPECT_EQ(window->profile.integerWithKey("y1"), where.bottom());
+    EXPECT_EQ(window->profile.integerWithKey("x2"), where.right());
+    EXPECT_EQ(window->profile.integerWithKey("y2"), where.top());
+}
+
+TEST_F(OptionsNotebook, OkReadsTheListTextsByTheirRules) {
     OptionsWindow& options = open();
     CameraThread* before = window->cameraThread;
     options.timeoutList.spinTo(0);
     options.buffersList.select(2);
     options.rtsList.spinTo(3);
     options.comPortList.spinTo(8);
-    options.advancedComPortBox.click();
-    options.deviceNameField.setText("/dev/ttyUSB1");
     options.pauseList.spinTo(30);
     options.speedList.spinTo(5);
-    options.overwriteBox.deselect();
-    IRectangle where = options.rect();
     pressButton(1262);
 
     ConnectionSettings& s = window->settings;
@@ -277,18 +397,8 @@ TEST_F(OptionsNotebook, OkStoresEveryControlThePositionAndReports) {
     EXPECT_EQ(s.extendedBuffer, 2);
     EXPECT_EQ(s.controlModeRTS, 3);
     EXPECT_EQ(s.comPort, 9);
-    EXPECT_EQ(s.advancedComPort, 1);
-    EXPECT_EQ(s.advancedComPortName, "/dev/ttyUSB1");
     EXPECT_EQ(s.pauseBetweenCommands, 30);
     EXPECT_EQ(s.baudRate, 230400u);
-    EXPECT_EQ(s.overwriteDuplicates, 0);
-    EXPECT_EQ(window->statusLine.text(), "Options accepted.");
-    EXPECT_EQ(window->optionsWindow, nullptr);
-    window->profile.setDefaultApplicationName("Options Window");
-    EXPECT_EQ(window->profile.integerWithKey("x1"), where.left());
-    EXPECT_EQ(window->profile.integerWithKey("y1"), where.bottom());
-    EXPECT_EQ(window->profile.integerWithKey("x2"), where.right());
-    EXPECT_EQ(window->profile.integerWithKey("y2"), where.top());
 }
 
 TEST_F(OptionsNotebook, OkWithAnotherTypeReplacesTheCameraThreadWhileDisconnected) {
