@@ -72,6 +72,14 @@ protected:
         return result;
     }
 
+    // The list takes input and repaints again, as closing the port leaves it.
+    bool containerEnabledAndRefreshing() {
+        bool live = false;
+        IApplication::callOnMainThread(
+            [&] { live = window.container().isEnabled() && window.container().isRefreshOn(); });
+        return live;
+    }
+
     bool statusSeen(const std::string& text) {
         const auto all = window.statusTexts();
         return std::find(all.begin(), all.end(), text) != all.end();
@@ -82,7 +90,8 @@ protected:
     CameraThread* thread = nullptr;
 };
 
-TEST_F(DispatchPtyTest, ConnectListsTheImagesFetchesThumbnailsAndDisconnectEmptiesTheList) {
+TEST_F(DispatchPtyTest,
+       ConnectListsTheImagesFetchesThumbnailsAndDisconnectEmptiesAndEnablesTheList) {
     startSimulator({});
     startCamera(camsim->slavePath());
     post(connectRequest);
@@ -98,6 +107,7 @@ TEST_F(DispatchPtyTest, ConnectListsTheImagesFetchesThumbnailsAndDisconnectEmpti
     waitForIdle();
     EXPECT_FALSE(camera()->connected);
     EXPECT_EQ(window.container().objectCount(), 0u);
+    EXPECT_TRUE(containerEnabledAndRefreshing());
     EXPECT_EQ(window.menuUpdates.load(), 2);
 }
 
@@ -110,7 +120,7 @@ struct FailedConnect {
 class FailedConnects : public DispatchPtyTest,
                        public ::testing::WithParamInterface<FailedConnect> {};
 
-TEST_P(FailedConnects, CloseThePortAndLeaveTheListEmpty) {
+TEST_P(FailedConnects, CloseThePortAndLeaveTheListEmptyEnabledAndRefreshing) {
     const FailedConnect& c = GetParam();
     startSimulator(c.faults);
     startCamera(c.noDevice ? "/dev/zotra-no-such-device" : camsim->slavePath());
@@ -119,6 +129,7 @@ TEST_P(FailedConnects, CloseThePortAndLeaveTheListEmpty) {
     EXPECT_TRUE(statusSeen("Could not establish connection."));
     EXPECT_FALSE(camera()->connected);
     EXPECT_EQ(window.container().objectCount(), 0u);
+    EXPECT_TRUE(containerEnabledAndRefreshing());
     EXPECT_EQ(window.menuUpdates.load(), 1);
 }
 

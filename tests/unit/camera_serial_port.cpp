@@ -212,6 +212,12 @@ TEST_F(SerialPortTest, OpeningWhileConnectedKeepsTheConnection) {
     EXPECT_TRUE(camera->writeBytes(Bytes{0x55}.data(), 1));
 }
 
+TEST_F(SerialPortTest, OpeningReleasesALatchedPurge) {
+    camera->purgeRequests = true;
+    open();
+    EXPECT_FALSE(camera->purgeRequests);
+}
+
 TEST_F(SerialPortTest, CloseClearsTheFlagsAndEmptiesTheList) {
     open();
     addRecords(4);
