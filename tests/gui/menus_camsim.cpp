@@ -8,6 +8,8 @@
 #include "CamsimTrace.h"
 #include "DebugWindow.h"
 #include "ICommandEvent.h"
+#include "IMessageBox.h"
+#include "IProfile.h"
 #include "ITestSupport.h"
 #include "ImageRecord.h"
 #include "MainWindow.h"
@@ -548,6 +550,52 @@ TEST_F(MenusCamsim, KeysOfDisabledItemsDoNothingAndTabOnlyLeavesForTheDebugWindo
     key(IKeyboardEvent::tab);
     ITestSupport::processEvents();
     EXPECT_TRUE(recorder.commands.back() == 1067);
+}
+
+TEST_F(MenusCamsim, TheQuitQuestionWhileConnectedNoRunsOnAndSavesNothingYesSavesThePosition) {
+    startCamsim();
+    startWindow(withoutThumbnails());
+    connectByF2();
+    const std::string storedBefore = appReadFile("zotra.ini");
+    const IRectangle where = window->rect();
+    std::vector<IMessageBox::Shown> shown;
+    IMessageBox::Response answer = IMessageBox::no;
+    IMessageBox::setTestHook([&](const IMessageBox::Shown& box) {
+        shown.push_back(box);
+        return answer;
+    });
+    auto closeBySystemMenu = [&] {
+        ICommandEvent close(IEvent(window.get(), IEvent::systemCommand, SC_CLOSE, 0ul));
+        return window->systemCommand(close);
+    };
+
+    EXPECT_TRUE(closeBySystemMenu());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Quit without disconnecting from the camera?");
+    EXPECT_EQ(shown[0].owner, window.get());
+    EXPECT_TRUE(shown[0].style.contains(IMessageBox::yesNoButton | IMessageBox::defButton2 |
+                                        IMessageBox::queryIcon | IMessageBox::applicationModal |
+                                        IMessageBox::moveable));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_NE(window->debugWindow.load(), nullptr);
+    EXPECT_TRUE(connected());
+    EXPECT_EQ(appReadFile("zotra.ini"), storedBefore);
+
+    answer = IMessageBox::yes;
+    EXPECT_FALSE(closeBySystemMenu());
+    IMessageBox::clearTestHook();
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->debugWindow.load(), nullptr);
+    IProfile stored("zotra.ini");
+    EXPECT_EQ(stored.integerWithKey("x1", "ZOTRA Main Window"), where.left());
+    EXPECT_EQ(stored.integerWithKey("y1", "ZOTRA Main Window"), where.bottom());
+    EXPECT_EQ(stored.integerWithKey("x2", "ZOTRA Main Window"), where.right());
+    EXPECT_EQ(stored.integerWithKey("y2", "ZOTRA Main Window"), where.top());
+    EXPECT_EQ(stored.integerWithKey("debug", "ZOTRA Main Window"), 1);
+    // No disconnect request: nothing is queued and the camera is still connected.
+    EXPECT_TRUE(idle());
+    EXPECT_TRUE(connected());
 }
 
 TEST_F(MenusCamsim, TheConnectScriptGetsTheCountAndTheDisconnectScriptRuns) {
