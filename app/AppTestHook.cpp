@@ -180,8 +180,12 @@ private:
             response = IMessageBox::ok;
         else
             return false;
-        IMessageBox::setTestHook([response](const IMessageBox::Shown&) {
+        IMessageBox::setTestHook([response, answer](const IMessageBox::Shown& shown) {
             IMessageBox::clearTestHook();
+            if (const char* path = reportPath()) {
+                std::ofstream out(path, std::ios::app);
+                out << "[answered]\ntext=" << shown.text << "\nanswer=" << answer << "\n";
+            }
             return response;
         });
         return true;
@@ -296,6 +300,13 @@ private:
 };
 
 } // namespace
+
+void appTestHookLoopEnded() {
+    if (const char* path = reportPath()) {
+        std::ofstream out(path, std::ios::app);
+        out << "[loop-ended]\n";
+    }
+}
 
 void appTestHookShown(MainWindow& mainWindow) {
     writeReport(mainWindow, "shown");

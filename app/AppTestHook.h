@@ -17,9 +17,12 @@
 //       grab-container <file>   write the container's data area as it shows now (binary PPM)
 //       report <name>           append a report section "[name]"
 //       close                   close as ZOTRA_TEST_CLOSE does
-//       answer yes|no|ok        answer the next message box the program shows with that button
+//       answer yes|no|ok        answer the next message box the program shows with that button,
+//                               and append "[answered]" with the box's text and the answer
 //     A wait that does not hold within ZOTRA_TEST_WAIT_SECONDS (default 300), or a step that
 //     cannot be done, appends "[failed]" with the line and ends the process with exit code 3.
+// When the main message loop has ended (the close took its default course), "[loop-ended]" is
+// appended.
 // The report holds key=value lines read through the class library, as the user would see them,
 // plus the process's monotonic clock and CPU time in milliseconds for the benchmarks.
 
@@ -27,3 +30,4 @@ class MainWindow;
 
 void appTestHookShown(MainWindow& mainWindow);
 void appTestHookStartUpDone(MainWindow& mainWindow);
+void appTestHookLoopEnded();

@@ -1,5 +1,6 @@
 #include "ProgramMain.h"
 
+#include "AppTestHook.h"
 #include "IApplication.h"
 #include "IException.h"
 #include "IMessageBox.h"
@@ -12,6 +13,7 @@ int runZotra() {
         mainWindow->setFocus();
         mainWindow->log(std::nullopt, "running main application message loop");
         IApplication::current().runMessageLoop();
+        appTestHookLoopEnded();
     } catch (IException& exception) {
         IMessageBox box(IWindow::desktopWindow());
         box.setTitle("Thread 1 exception error");

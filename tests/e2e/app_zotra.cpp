@@ -59,6 +59,7 @@ std::map<std::string, Section> readReport(const std::string& path) {
     while (std::getline(in, line)) {
         if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
             current = line.substr(1, line.size() - 2);
+            sections[current]; // a section may hold no keys
             continue;
         }
         auto equals = line.find('=');
@@ -159,16 +160,27 @@ TEST(AppZotra, StoredCornersInReverseOrderRestoreTheSameRectangle) {
     EXPECT_EQ(profile.integerWithKey("debug", "ZOTRA Main Window"), 0);
 }
 
-TEST(AppZotra, OnAnOldSystemVersionTheProcessEndsRightAfterSaving) {
+// Before 20.40 (major at most 20, minor below 40) the close ends the process right after
+// saving; from 20.40 on, and for any major above 20, the main loop ends as usual.
+TEST(AppZotra, TheCloseEndsTheProcessAtOnceOnlyBeforeSystemVersion20_40) {
     ASSERT_FALSE(zotraBinary().empty()) << "ZOTRA_BIN is not set";
-    for (const char* version : {"20.30", "20.40"}) {
+    struct Case {
+        const char* version;
+        bool endsAtOnce;
+    };
+    for (const Case& c : {Case{"20.30", true}, Case{"20.39", true}, Case{"20.40", false},
+                          Case{"20.45", false}, Case{"21.00", false}}) {
+        SCOPED_TRACE(c.version);
         AppWorkingDirectory directory;
         auto env = closingRun("offscreen");
-        env["ZOTRA_SYSTEM_VERSION"] = version;
-        EXPECT_EQ(runProgram({zotraBinary()}, env), 0) << version;
+        env["ZOTRA_SYSTEM_VERSION"] = c.version;
+        EXPECT_EQ(runProgram({zotraBinary()}, env), 0);
+        auto report = readReport("report.txt");
+        EXPECT_EQ(report.count("ready"), 1u);
+        EXPECT_EQ(report.count("loop-ended"), c.endsAtOnce ? 0u : 1u);
         IProfile profile("zotra.ini");
-        EXPECT_TRUE(profile.containsApplication("ZOTRA Main Window")) << version;
-        EXPECT_EQ(profile.integerWithKey("debug", "ZOTRA Main Window"), 1) << version;
+        EXPECT_TRUE(profile.containsApplication("ZOTRA Main Window"));
+        EXPECT_EQ(profile.integerWithKey("debug", "ZOTRA Main Window"), 1);
     }
 }
 

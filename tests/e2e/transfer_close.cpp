@@ -1,11 +1,16 @@
-// The built program closed while a transfer is on the wire: the quit question answered Yes ends
-// the process at once and cleanly, though the camera thread is still in the middle of a request.
+// The built program closed while connected: the quit question answered Yes saves the position
+// and ends the process, at once before system version 20.40 and through the end of the main
+// loop from 20.40 on; and closed while a transfer is on the wire, the process ends cleanly,
+// though the camera thread is still in the middle of a request.
 
 #include "transfer_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include "IProfile.h"
+
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +52,40 @@ TEST_F(TransferE2e, QuittingMidTransferEndsTheProcessCleanly) {
     // The picture on the wire is cut off; none of the queued ones was started.
     EXPECT_LT(fs::file_size("pics/DCP00001.JPG"), 87103u);
     EXPECT_FALSE(fs::exists("pics/DCP00002.JPG"));
+}
+
+TEST_F(TransferE2e, QuittingWhileConnectedAsksThenSavesAndEndsByTheSystemVersion) {
+    struct Case {
+        const char* version;
+        bool endsAtOnce;
+    };
+    for (const Case& c : {Case{"20.30", true}, Case{"20.40", false}}) {
+        SCOPED_TRACE(c.version);
+        // Corners stored in reverse order: the close writes them back ordered, so a saved
+        // position shows.
+        CamsimProcess camera({"--model", "dc210"});
+        std::string ini =
+            transfer::iniText(camera.slavePath(), {{"Auto Download Thumbnails", "0"}});
+        const std::string ordered = "x1=0\ny1=0\nx2=800\ny2=600\n";
+        ASSERT_NE(ini.find(ordered), std::string::npos);
+        ini.replace(ini.find(ordered), ordered.size(), "x1=800\ny1=600\nx2=0\ny2=0\n");
+        ::setenv("ZOTRA_SYSTEM_VERSION", c.version, 1);
+        const auto result = transfer::runProgram(
+            ini, {"wait-log Connection established.", "wait-idle", "answer yes", "close"});
+        ::unsetenv("ZOTRA_SYSTEM_VERSION");
+        EXPECT_EQ(result.exitCode, 0) << "script stopped at: " << result.value("failed", "line");
+        EXPECT_EQ(result.value("answered", "text"), "Quit without disconnecting from the camera?");
+        EXPECT_EQ(result.find("loop-ended") != nullptr, !c.endsAtOnce);
+        IProfile profile("zotra.ini");
+        std::istringstream rect(result.value("ready", "rect"));
+        long left = 0, bottom = 0, right = 0, top = 0;
+        rect >> left >> bottom >> right >> top;
+        EXPECT_EQ(profile.integerWithKey("x1", "ZOTRA Main Window"), left);
+        EXPECT_EQ(profile.integerWithKey("y1", "ZOTRA Main Window"), bottom);
+        EXPECT_EQ(profile.integerWithKey("x2", "ZOTRA Main Window"), right);
+        EXPECT_EQ(profile.integerWithKey("y2", "ZOTRA Main Window"), top);
+        EXPECT_EQ(profile.integerWithKey("debug", "ZOTRA Main Window"), 1);
+    }
 }
 
 } // namespace
