@@ -115,14 +115,8 @@ void checkFirstRun(const std::vector<std::string>& command, const std::string& p
               lines.end());
 
     // The close stored the rectangle and that the debug window was open.
+    EXPECT_EQ(appStoredRectangle("ZOTRA Main Window"), appRectangleFromText(ready["rect"]));
     IProfile profile("zotra.ini");
-    std::istringstream rect(ready["rect"]);
-    long left, bottom, right, top;
-    rect >> left >> bottom >> right >> top;
-    EXPECT_EQ(profile.integerWithKey("x1", "ZOTRA Main Window"), left);
-    EXPECT_EQ(profile.integerWithKey("y1", "ZOTRA Main Window"), bottom);
-    EXPECT_EQ(profile.integerWithKey("x2", "ZOTRA Main Window"), right);
-    EXPECT_EQ(profile.integerWithKey("y2", "ZOTRA Main Window"), top);
     EXPECT_EQ(profile.integerWithKey("debug", "ZOTRA Main Window"), 1);
     EXPECT_TRUE(profile.containsApplication("Debug Window"));
     EXPECT_FALSE(profile.containsApplication("Connection Settings"));

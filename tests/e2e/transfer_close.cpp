@@ -76,14 +76,9 @@ TEST_F(TransferE2e, QuittingWhileConnectedAsksThenSavesAndEndsByTheSystemVersion
         EXPECT_EQ(result.exitCode, 0) << "script stopped at: " << result.value("failed", "line");
         EXPECT_EQ(result.value("answered", "text"), "Quit without disconnecting from the camera?");
         EXPECT_EQ(result.find("loop-ended") != nullptr, !c.endsAtOnce);
+        EXPECT_EQ(appStoredRectangle("ZOTRA Main Window"),
+                  appRectangleFromText(result.value("ready", "rect")));
         IProfile profile("zotra.ini");
-        std::istringstream rect(result.value("ready", "rect"));
-        long left = 0, bottom = 0, right = 0, top = 0;
-        rect >> left >> bottom >> right >> top;
-        EXPECT_EQ(profile.integerWithKey("x1", "ZOTRA Main Window"), left);
-        EXPECT_EQ(profile.integerWithKey("y1", "ZOTRA Main Window"), bottom);
-        EXPECT_EQ(profile.integerWithKey("x2", "ZOTRA Main Window"), right);
-        EXPECT_EQ(profile.integerWithKey("y2", "ZOTRA Main Window"), top);
         EXPECT_EQ(profile.integerWithKey("debug", "ZOTRA Main Window"), 1);
     }
 }

@@ -153,11 +153,8 @@ TEST_P(AppMainWindowPosition, CloseStoresTheRectangleAndTheNextStartRestoresIt) 
         EXPECT_FALSE(closeBySystemMenu(*window));
         EXPECT_FALSE(window->isVisible());
     }
+    EXPECT_EQ(appStoredRectangle("ZOTRA Main Window"), ordered);
     IProfile profile("zotra.ini");
-    EXPECT_EQ(profile.integerWithKey("x1", "ZOTRA Main Window"), ordered.left());
-    EXPECT_EQ(profile.integerWithKey("y1", "ZOTRA Main Window"), ordered.bottom());
-    EXPECT_EQ(profile.integerWithKey("x2", "ZOTRA Main Window"), ordered.right());
-    EXPECT_EQ(profile.integerWithKey("y2", "ZOTRA Main Window"), ordered.top());
     EXPECT_EQ(profile.integerWithKey("debug", "ZOTRA Main Window"), 0);
     EXPECT_FALSE(std::filesystem::exists("ZOTRA.LOG"));
 

@@ -587,12 +587,8 @@ TEST_F(MenusCamsim, TheQuitQuestionWhileConnectedNoRunsOnAndSavesNothingYesSaves
     EXPECT_EQ(shown.size(), 2u);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->debugWindow.load(), nullptr);
-    IProfile stored("zotra.ini");
-    EXPECT_EQ(stored.integerWithKey("x1", "ZOTRA Main Window"), where.left());
-    EXPECT_EQ(stored.integerWithKey("y1", "ZOTRA Main Window"), where.bottom());
-    EXPECT_EQ(stored.integerWithKey("x2", "ZOTRA Main Window"), where.right());
-    EXPECT_EQ(stored.integerWithKey("y2", "ZOTRA Main Window"), where.top());
-    EXPECT_EQ(stored.integerWithKey("debug", "ZOTRA Main Window"), 1);
+    EXPECT_EQ(appStoredRectangle("ZOTRA Main Window"), where);
+    EXPECT_EQ(IProfile("zotra.ini").integerWithKey("debug", "ZOTRA Main Window"), 1);
     // No disconnect request: nothing is queued and the camera is still connected.
     EXPECT_TRUE(idle());
     EXPECT_TRUE(connected());

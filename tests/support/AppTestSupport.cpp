@@ -2,6 +2,7 @@
 
 #include "IApplication.h"
 #include "ICurrentThread.h"
+#include "IProfile.h"
 
 #include <atomic>
 #include <chrono>
@@ -75,4 +76,18 @@ std::vector<std::string> appCrLfLines(const std::string& contents) {
         start = end + 2;
     }
     return lines;
+}
+
+IRectangle appStoredRectangle(const char* application) {
+    IProfile profile("zotra.ini");
+    return IRectangle(
+        profile.integerWithKey("x1", application), profile.integerWithKey("y1", application),
+        profile.integerWithKey("x2", application), profile.integerWithKey("y2", application));
+}
+
+IRectangle appRectangleFromText(const std::string& text) {
+    std::istringstream in(text);
+    long left = 0, bottom = 0, right = 0, top = 0;
+    in >> left >> bottom >> right >> top;
+    return IRectangle(left, bottom, right, top);
 }
