@@ -11,8 +11,11 @@
 TEST(CamsimQuillOptions, FamilyFlagsParse) {
     auto o = camsim::parseOptions({"--model", "toshiba", "--refuse-select", "2", "--packet-size",
                                    "65535", "--signature-count", "0", "--no-completion-after", "1",
-                                   "--bad-checksum-every", "3"});
+                                   "--bad-checksum-every", "3", "--empty-picture", "2",
+                                   "--slow-delete", "2000"});
     EXPECT_EQ(o.model, "toshiba");
+    EXPECT_EQ(o.faults.emptyPicture, 2u);
+    EXPECT_EQ(o.faults.slowDeleteMs, 2000u);
     EXPECT_EQ(o.faults.refuseSelect, 2u);
     EXPECT_EQ(o.faults.dataPacketSize, 65535u);
     EXPECT_EQ(o.faults.signatureCount, 0u);
@@ -30,6 +33,9 @@ TEST(CamsimQuillOptions, FlagsOfTheOtherFamilyAreRefused) {
         {"--model", "sierra", "--packet-size", "0"},
         {"--model", "sierra", "--packet-size", "65536"}, // the length field has 16 bits
         {"--model", "sierra", "--refuse-select", "0"},
+        {"--model", "sierra", "--empty-picture", "0"},
+        {"--model", "dc210", "--empty-picture", "1"},
+        {"--model", "dc120", "--slow-delete", "100"},
         {"--model", "Sierra"},
     };
     for (const auto& args : cases)

@@ -17,6 +17,8 @@ struct Faults {
     std::optional<unsigned> refuseSelect;      // Quill: picture N cannot be made the current one
     std::optional<unsigned> dataPacketSize;    // Quill: data packets carry N bytes, not 2048
     std::optional<unsigned> signatureCount;    // Quill: the wake-up is answered with N 0x15s
+    std::optional<unsigned> emptyPicture;      // Quill: picture N holds no data (size 0)
+    std::optional<unsigned> slowDeleteMs;      // Quill: a delete takes N ms between 0x06 and 0x05
 };
 
 } // namespace camsim

@@ -22,7 +22,9 @@ const char* const usageText =
     "  --reject-host-packet N   Kodak: every host packet is answered 0xE3 N times before 0xD2\n"
     "  --refuse-select N        Quill: picture N cannot be selected\n"
     "  --packet-size N          Quill: data packets carry N bytes instead of 2048\n"
-    "  --signature-count N      Quill: the wake-up byte is answered with N signature bytes\n";
+    "  --signature-count N      Quill: the wake-up byte is answered with N signature bytes\n"
+    "  --empty-picture N        Quill: picture N holds no data (its size reads 0)\n"
+    "  --slow-delete MS         Quill: erasing a picture takes MS milliseconds after its 0x06\n";
 
 namespace {
 
@@ -86,6 +88,10 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             options.faults.dataPacketSize = n;
         } else if (option == "--signature-count")
             options.faults.signatureCount = count(0);
+        else if (option == "--empty-picture")
+            options.faults.emptyPicture = count(1);
+        else if (option == "--slow-delete")
+            options.faults.slowDeleteMs = static_cast<unsigned>(number(option, value(), 600000));
         else
             throw UsageError("unknown option " + option);
     }
@@ -96,9 +102,10 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     if (options.faults.hostPacketRejections != 0 && quill)
         throw UsageError("--reject-host-packet applies to the Kodak models only");
     if (!quill && (options.faults.refuseSelect || options.faults.dataPacketSize ||
-                   options.faults.signatureCount))
-        throw UsageError("--refuse-select, --packet-size and --signature-count apply to the "
-                         "Quill family only");
+                   options.faults.signatureCount || options.faults.emptyPicture ||
+                   options.faults.slowDeleteMs))
+        throw UsageError("--refuse-select, --packet-size, --signature-count, --empty-picture and "
+                         "--slow-delete apply to the Quill family only");
     // Only the DC210 frames its packets with a control byte.
     if (options.faults.controlByte && options.model != "dc210")
         throw UsageError("--control-byte applies to the dc210 only");
