@@ -196,21 +196,26 @@ bool QuillCamera::transferImage(std::uint32_t objectNumber) {
     std::string path;
     if (record) {
         path = settings.copyText(settings.directory) + record->fileName;
+        // Settled before the target is opened: a size we cannot hold must not empty a file.
+        const std::optional<std::uint32_t> size = parseSize(record->sizeText);
+        std::unique_ptr<unsigned char[]> buffer;
+        if (size)
+            buffer = dataBuffer(*this, *size);
+        else
+            log(std::nullopt, "...ERROR: the size \"" + record->sizeText + "\" is no number");
         HFILE file = NULLHANDLE;
-        if (!openTransferFile(path, file))
-            return true;
-        if (setRegister(currentImageRegister, record->cameraNumber)) {
-            const std::optional<std::uint32_t> size = parseSize(record->sizeText);
-            std::unique_ptr<unsigned char[]> buffer;
-            if (size)
-                buffer = dataBuffer(*this, *size);
-            else
-                log(std::nullopt, "...ERROR: the size \"" + record->sizeText + "\" is no number");
-            if (buffer && readData(imageDataRegister, buffer.get(), *size)) {
-                if (saveTransferFile(file, std::move(buffer), *size)) {
-                    record->markTransferred();
-                    result = true;
-                }
+        if (buffer) {
+            const TransferFile target = openTransferFile(path, file);
+            // An existing file counts as this image's copy; any other failure has said what
+            // failed, and nothing was written.
+            if (target != TransferFile::opened)
+                return target == TransferFile::exists;
+        }
+        if (buffer && setRegister(currentImageRegister, record->cameraNumber) &&
+            readData(imageDataRegister, buffer.get(), *size)) {
+            if (saveTransferFile(file, std::move(buffer), *size)) {
+                record->markTransferred();
+                result = true;
             }
         }
         if (file != NULLHANDLE)

@@ -186,10 +186,39 @@ TEST_F(QuillDriverTest, AnExistingFileIsLeftAloneWithoutOverwriteDuplicates) {
     expectScriptDone();
 }
 
+// Only an existing file with overwriting off is "already there"; any other file that cannot be
+// made fails the transfer, says so, and neither selects the picture nor asks for its deletion.
+TEST_F(QuillDriverTest, AnImageFileThatCannotBeMadeFailsTheTransferAndLeavesTheCameraAlone) {
+    settings().deleteAfterTransfer = 1;
+    list({100});
+    const Bytes before = port().written();
+    fs::create_directories(folder / "locked");
+    fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string readOnly = ::geteuid() == 0 ? "/sys/" : (folder / "locked").string() + "/";
+    const std::pair<std::string, APIRET> cases[] = {{(folder / "missing").string() + "/", 3},
+                                                    {readOnly, 5}};
+    for (int overwrite : {0, 1}) {
+        settings().overwriteDuplicates = overwrite;
+        for (const auto& [directory, rc] : cases) {
+            SCOPED_TRACE(directory + " overwrite " + std::to_string(overwrite));
+            window.clearRecords();
+            settings().directory = directory;
+            EXPECT_FALSE(camera->transferImage(1));
+            EXPECT_EQ(window.statusTexts().back(), "Unable to create the image file.");
+            EXPECT_TRUE(window.hasLine("...ERROR: DosOpen() returned rc==" + std::to_string(rc)));
+            EXPECT_FALSE(fs::exists(directory + "00000001.jpg"));
+        }
+    }
+    EXPECT_EQ(port().written(), before);
+    EXPECT_EQ(queueCount(), "0");
+    fs::permissions(folder / "locked", fs::perms::owner_all);
+}
+
 struct FailedTransferCase {
     const char* name;
     std::uint32_t objectNumber;
     std::string sizeText;
+    bool selectSent;
     bool selectAnswered;
     bool dataRequested;
     bool fileMade;
@@ -203,7 +232,7 @@ TEST_P(FailedTransfers, EndWithTheFailureText) {
     settings().deleteAfterTransfer = 1;
     ImageRecord& record = addRecord(1, 400);
     record.sizeText = c.sizeText;
-    if (c.objectNumber == 1)
+    if (c.selectSent)
         port().expect(selectImage(1), c.selectAnswered ? Bytes{0x06} : Bytes{});
     if (c.dataRequested) {
         Bytes half = dataPacket(pattern(200));
@@ -224,11 +253,13 @@ TEST_P(FailedTransfers, EndWithTheFailureText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, FailedTransfers,
-    ::testing::Values(FailedTransferCase{"noRecord", 7, "400", false, false, false},
-                      FailedTransferCase{"selectionRefused", 1, "400", false, false, true},
-                      FailedTransferCase{"receivingFails", 1, "400", true, true, true},
-                      FailedTransferCase{"sizeTooLargeToHold", 1, "4000000000", true, false, true},
-                      FailedTransferCase{"sizeNoNumber", 1, "12x", true, false, true}),
+    ::testing::Values(FailedTransferCase{"noRecord", 7, "400", false, false, false, false},
+                      FailedTransferCase{"selectionRefused", 1, "400", true, false, false, true},
+                      FailedTransferCase{"receivingFails", 1, "400", true, true, true, true},
+                      // Settled before anything is opened or asked.
+                      FailedTransferCase{"sizeTooLargeToHold", 1, "4000000000", false, false, false,
+                                         false},
+                      FailedTransferCase{"sizeNoNumber", 1, "12x", false, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QuillDriverTest, DeletingRenumbersTheRecordsBehindIt) {
