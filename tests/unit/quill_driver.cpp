@@ -290,9 +290,61 @@ TEST_F(QuillDriverTest, DeletingRenumbersTheRecordsBehindIt) {
     EXPECT_FALSE(camera->deleteImage(4));
     EXPECT_EQ(records(window).size(), 4u);
     EXPECT_EQ(records(window)[3]->cameraNumber, 4u);
+    // Whether it took place the camera's count tells first: it did not.
+    scriptRegister(port(), 10, 4);
     EXPECT_FALSE(camera->deleteImage(2));
+    EXPECT_TRUE(window.hasLine("...the camera holds 4 pictures: the delete of image #4 did not "
+                               "take place"));
     expectScriptDone();
 }
+
+struct UnconfirmedDeleteCase {
+    const char* name;
+    std::uint32_t count; // what the camera's count reads afterwards, of 3 before
+    bool tookPlace;
+    bool settled;
+};
+
+class UnconfirmedDeletes : public QuillDriverTest,
+                           public ::testing::WithParamInterface<UnconfirmedDeleteCase> {};
+
+// A delete whose completion never came may have happened: before any picture is named by its
+// number again, the camera's count settles it, so no wrong picture is fetched or erased.
+TEST_P(UnconfirmedDeletes, AreSettledByThePictureCountBeforeAPictureIsNamed) {
+    const UnconfirmedDeleteCase& c = GetParam();
+    list({10, 20, 30});
+    port().expect(selectImage(1), {0x06});
+    port().expect(hostPacket(0x43, {0x02, 0x07, 0x00}), {0x06});
+    EXPECT_FALSE(camera->deleteImage(1));
+    EXPECT_EQ(records(window).size(), 3u);
+    expectScriptDone();
+
+    scriptRegister(port(), 10, c.count);
+    if (c.settled) {
+        port().expect(selectImage(c.tookPlace ? 1 : 2), {0x06});
+        scriptData(port(), readDataRequest(0x0E), pattern(20));
+    }
+    EXPECT_EQ(camera->transferImage(2), c.settled);
+    expectScriptDone();
+    EXPECT_EQ(records(window).size(), c.tookPlace ? 2u : 3u);
+    EXPECT_EQ(findImageRecord(2)->cameraNumber, c.tookPlace ? 1u : 2u);
+    if (c.settled) {
+        EXPECT_EQ(fileBytes(folder / "00000002.jpg"), pattern(20));
+    } else {
+        // Still unsettled: the next request asks again, and names nothing meanwhile.
+        scriptRegister(port(), 10, c.count);
+        EXPECT_FALSE(camera->deleteImage(3));
+        EXPECT_EQ(records(window).size(), 3u);
+        expectScriptDone();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, UnconfirmedDeletes,
+                         ::testing::Values(UnconfirmedDeleteCase{"tookPlace", 2, true, true},
+                                           UnconfirmedDeleteCase{"didNotTakePlace", 3, false, true},
+                                           UnconfirmedDeleteCase{"countMakesNoSense", 1, false,
+                                                                 false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct PlacementCase {
     const char* name;
