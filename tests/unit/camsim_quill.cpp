@@ -26,6 +26,7 @@ TEST(CamsimQuillOptions, FamilyFlagsParse) {
 TEST(CamsimQuillOptions, FlagsOfTheOtherFamilyAreRefused) {
     const std::vector<std::vector<std::string>> cases = {
         {"--model", "agfa", "--reject-host-packet", "1"}, // no host packets to reject
+        {"--model", "sierra", "--bad-resends"},           // no resends either
         {"--model", "epson", "--control-byte", "2"},
         {"--model", "dc210", "--refuse-select", "1"},
         {"--model", "dc25", "--packet-size", "100"},

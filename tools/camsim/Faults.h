@@ -9,6 +9,7 @@ namespace camsim {
 // means the first N go through.
 struct Faults {
     std::optional<unsigned> badChecksumEvery;  // every Nth data packet goes out with a bad checksum
+    bool badResends = false;                   // Kodak: a bad packet's resends are bad too
     std::optional<unsigned> noAckAfter;        // commands after the Nth get no acknowledgement
     std::optional<unsigned> silentAfterBytes;  // the camera sends nothing after N bytes
     std::optional<std::uint8_t> controlByte;   // DC210 packets carry this instead of 0x01

@@ -14,6 +14,7 @@ const char* const usageText =
     "        toshiba, quill (Quill family)\n"
     "faults:\n"
     "  --bad-checksum-every N   every Nth data packet has a bad checksum (a Kodak resend is good)\n"
+    "  --bad-resends            Kodak: a bad packet's resends are bad too\n"
     "  --no-ack-after N         commands after the Nth are not acknowledged\n"
     "  --silent-after N         the camera sends nothing after N bytes\n"
     "  --control-byte B         DC210 data packets carry control byte B instead of 0x01\n"
@@ -68,6 +69,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             options.checkLine = true;
         else if (option == "--bad-checksum-every")
             options.faults.badChecksumEvery = count(1);
+        else if (option == "--bad-resends")
+            options.faults.badResends = true;
         else if (option == "--no-ack-after")
             options.faults.noAckAfter = count(0);
         else if (option == "--silent-after")
@@ -101,6 +104,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
                          "toshiba or quill");
     if (options.faults.hostPacketRejections != 0 && quill)
         throw UsageError("--reject-host-packet applies to the Kodak models only");
+    if (options.faults.badResends && quill)
+        throw UsageError("--bad-resends applies to the Kodak models only");
     if (!quill && (options.faults.refuseSelect || options.faults.dataPacketSize ||
                    options.faults.signatureCount || options.faults.emptyPicture ||
                    options.faults.slowDeleteMs))
