@@ -30,6 +30,8 @@ public:
     virtual bool closePort();
     // Discards what waits in the receive queue, one byte per read; always true.
     virtual bool purgeInput();
+    // How many characters wait in the receive queue; nullopt when the port cannot tell.
+    std::optional<unsigned> inputWaiting();
     virtual bool openCard();
     virtual bool closeCard();
     virtual bool prepareDisconnect();
