@@ -158,27 +158,9 @@ TEST_F(ImageOperationsTest, AnExistingFileIsReplacedOnlyWithOverwriteDuplicates)
 TEST_F(ImageOperationsTest, AnImageFileThatCannotBeMadeFailsTheTransferAndLeavesTheCameraAlone) {
     settings().deleteAfterTransfer = 1;
     ImageRecord& record = addRecord("DCP00001.JPG", 100);
-    struct Case {
-        std::string directory;
-        APIRET rc;
-    };
-    fs::create_directories(folder / "locked");
-    fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    // Root writes where the permission bits forbid it; sysfs refuses new files to everyone.
-    const std::string readOnly = ::geteuid() == 0 ? "/sys/" : (folder / "locked").string() + "/";
-    for (int overwrite : {0, 1}) {
-        settings().overwriteDuplicates = overwrite;
-        for (const Case& c : {Case{(folder / "missing").string() + "/", 3}, Case{readOnly, 5}}) {
-            SCOPED_TRACE(c.directory + " overwrite " + std::to_string(overwrite));
-            window.clearRecords();
-            settings().directory = c.directory;
-            EXPECT_FALSE(camera->transferImage(record.objectNumber));
-            EXPECT_EQ(window.statusTexts().back(), "Unable to create the image file.");
-            EXPECT_TRUE(window.hasLine("...ERROR: DosOpen() returned rc==" + std::to_string(c.rc)));
-            EXPECT_FALSE(fs::exists(c.directory + "DCP00001.JPG"));
-            EXPECT_EQ(pixelBgr(record, 0, thumbnailHeight - 1), (Bytes{204, 204, 204}));
-        }
-    }
+    expectNoImageFileCanBeMade(window, folder, "DCP00001.JPG",
+                               [&] { return camera->transferImage(record.objectNumber); });
+    EXPECT_EQ(pixelBgr(record, 0, thumbnailHeight - 1), (Bytes{204, 204, 204}));
     EXPECT_TRUE(port().written().empty());
     EXPECT_EQ(queueCount(), "0");
 }
@@ -263,15 +245,8 @@ TEST_F(ImageOperationsTest, ADiskThatFillsDuringTheWriteFailsTheTransfer) {
     const Bytes data = pattern(100000);
     ImageRecord& record = addRecord("DCP00001.JPG", 100000);
     scriptTransfer("DCP00001.JPG", data);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 50000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool result = camera->transferImage(record.objectNumber);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    const bool result =
+        withFileSizeLimit(50000, [&] { return camera->transferImage(record.objectNumber); });
 
     EXPECT_FALSE(result);
     const auto texts = window.statusTexts();

@@ -148,15 +148,8 @@ TEST_F(KdcConversionTest, ReplacesAnExistingJpegAndReportsProgressEvery1000Bytes
 TEST_F(KdcConversionTest, AFailedWriteRemovesThePartialJpegAndKeepsTheKdc) {
     const Bytes source = kdcFile(pattern(200000));
     writeFile(folder / "DCP00003.KDC", source);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 50000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool result = convert("DCP00003.KDC", source.size());
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    const bool result =
+        withFileSizeLimit(50000, [&] { return convert("DCP00003.KDC", source.size()); });
 
     EXPECT_FALSE(result);
     EXPECT_FALSE(fs::exists(folder / "DCP00003.jpg"));

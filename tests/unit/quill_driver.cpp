@@ -192,26 +192,10 @@ TEST_F(QuillDriverTest, AnImageFileThatCannotBeMadeFailsTheTransferAndLeavesTheC
     settings().deleteAfterTransfer = 1;
     list({100});
     const Bytes before = port().written();
-    fs::create_directories(folder / "locked");
-    fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    const std::string readOnly = ::geteuid() == 0 ? "/sys/" : (folder / "locked").string() + "/";
-    const std::pair<std::string, APIRET> cases[] = {{(folder / "missing").string() + "/", 3},
-                                                    {readOnly, 5}};
-    for (int overwrite : {0, 1}) {
-        settings().overwriteDuplicates = overwrite;
-        for (const auto& [directory, rc] : cases) {
-            SCOPED_TRACE(directory + " overwrite " + std::to_string(overwrite));
-            window.clearRecords();
-            settings().directory = directory;
-            EXPECT_FALSE(camera->transferImage(1));
-            EXPECT_EQ(window.statusTexts().back(), "Unable to create the image file.");
-            EXPECT_TRUE(window.hasLine("...ERROR: DosOpen() returned rc==" + std::to_string(rc)));
-            EXPECT_FALSE(fs::exists(directory + "00000001.jpg"));
-        }
-    }
+    expectNoImageFileCanBeMade(window, folder, "00000001.jpg",
+                               [&] { return camera->transferImage(1); });
     EXPECT_EQ(port().written(), before);
     EXPECT_EQ(queueCount(), "0");
-    fs::permissions(folder / "locked", fs::perms::owner_all);
 }
 
 struct FailedTransferCase {
