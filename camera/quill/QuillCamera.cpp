@@ -310,8 +310,12 @@ constexpr int maxLateBytes = 16;
 
 // Listens a while longer for a delete's 0x05, skipping a late 0x06; true once it came.
 bool lateCompletion(QuillCamera& camera) {
-    int quiet = 0;
-    for (int bytes = 0; quiet < QuillCamera::lateCompletionTimeouts && bytes < maxLateBytes;) {
+    const unsigned timeoutMs =
+        std::max(1u, static_cast<unsigned>(camera.mainWindow->settings().timeout)) * 1000;
+    const unsigned timeouts =
+        std::max(1u, (QuillCamera::lateCompletionMs + timeoutMs - 1) / timeoutMs);
+    unsigned quiet = 0;
+    for (int bytes = 0; quiet < timeouts && bytes < maxLateBytes;) {
         unsigned char byte = 0;
         if (!camera.readBytes(&byte, 1)) {
             ++quiet;

@@ -64,9 +64,9 @@ public:
     static constexpr int maxWakeUpAnswerBytes = 1024;
     // Packets without data make no progress; this many in a row end the read.
     static constexpr int maxEmptyPackets = 10;
-    // A camera that erases slowly sends a delete's 0x05 after our time-out; we listen this many
-    // time-outs more for it.
-    static constexpr int lateCompletionTimeouts = 5;
+    // A camera that erases slowly sends a delete's 0x05 after our time-out; we listen about
+    // this much longer for it (at least one more time-out).
+    static constexpr unsigned lateCompletionMs = 5000;
 
 private:
     void removeDeletedRecord(ImageRecord* record, std::uint32_t cameraNumber);

@@ -216,7 +216,7 @@ bool QuillCamera::readData(unsigned char dataRegister, unsigned char* buffer, st
         std::memcpy(buffer + received, area.data(), dataLength);
         received += dataLength;
         // Empty packets would let a confused camera keep us here for ever.
-        if (dataLength == 0 && size != 0 && ++emptyPackets >= maxEmptyPackets) {
+        if (dataLength == 0 && ++emptyPackets >= maxEmptyPackets) {
             log(std::nullopt, "...ERROR: " + std::to_string(emptyPackets) +
                                   " packets in a row carried no data; giving up");
             ok = false;
