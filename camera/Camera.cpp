@@ -141,7 +141,7 @@ bool Camera::isPlainFileName(const std::string& name) {
     return true;
 }
 
-bool Camera::openTransferFile(const std::string& path, HFILE& file) {
+Camera::TransferFile Camera::openTransferFile(const std::string& path, HFILE& file) {
     ConnectionSettings& settings = mainWindow->settings();
     ULONG action = 0;
     const ULONG ifExists =
@@ -151,11 +151,22 @@ bool Camera::openTransferFile(const std::string& path, HFILE& file) {
                 OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE | OPEN_FLAGS_SEQUENTIAL |
                     OPEN_FLAGS_FAIL_ON_ERROR,
                 nullptr);
-    if (rc == 0)
-        return true;
-    log(std::string("Image file already exists."),
-        "...ERROR: DosOpen() returned rc==" + std::to_string(rc));
-    return false;
+    if (rc == 0) {
+        transferFileOpened = true;
+        return TransferFile::opened;
+    }
+    file = NULLHANDLE;
+    const std::string code = "...ERROR: DosOpen() returned rc==" + std::to_string(rc);
+    // The code alone does not tell an existing file from a device that would not open; the
+    // file system does.
+    FILESTATUS3 info{};
+    if (!settings.overwriteDuplicates &&
+        DosQueryPathInfo(path.c_str(), FIL_STANDARD, &info, sizeof info) == 0) {
+        log(std::string("Image file already exists."), code);
+        return TransferFile::exists;
+    }
+    log(std::string("Unable to create the image file."), code);
+    return TransferFile::failed;
 }
 
 bool Camera::saveTransferFile(HFILE& file, std::unique_ptr<unsigned char[]> buffer,

@@ -30,6 +30,8 @@ public:
     virtual bool closePort();
     // Discards what waits in the receive queue, one byte per read; always true.
     virtual bool purgeInput();
+    // How many characters wait in the receive queue; nullopt when the port cannot tell.
+    std::optional<unsigned> inputWaiting();
     virtual bool openCard();
     virtual bool closeCard();
     virtual bool prepareDisconnect();
@@ -79,9 +81,11 @@ public:
     // The camera names the file; only a name that stays a file in the transfer directory may be
     // used on disk.
     static bool isPlainFileName(const std::string& name);
-    // Creates path for writing, replacing a file there only when the settings allow; false (and
-    // logged) when it cannot be opened.
-    bool openTransferFile(const std::string& path, HFILE& file);
+    // Creates path for writing, replacing a file there only when the settings allow. A file
+    // that is there while overwriting is off is `exists`; any other failure is `failed`. Both are
+    // logged with the system's code.
+    enum class TransferFile { opened, exists, failed };
+    TransferFile openTransferFile(const std::string& path, HFILE& file);
     // Writes size bytes, frees the buffer and closes the file, leaving file NULLHANDLE; true
     // (and logged either way) when every byte reached the disk.
     bool saveTransferFile(HFILE& file, std::unique_ptr<unsigned char[]> buffer, std::uint32_t size);
@@ -108,6 +112,9 @@ public:
     // Written by both threads (queue button, dispatcher, port open and close).
     std::atomic<bool> purgeRequests{false};
     bool cardOpen = false;
+    // Set once the running transfer has created or replaced its target file: a failed
+    // transfer's file is deleted only then, so a file it never wrote stays as it was.
+    bool transferFileOpened = false;
     // Written on the camera thread, read by the main window.
     std::atomic<bool> connected{false};
 

@@ -172,9 +172,11 @@ void runTransferRequest(Camera& camera, std::uint32_t objectNumber) {
         record->markTransferring();
     if (camera.usesPowerSessions() && !camera.powerUp())
         return;
+    camera.transferFileOpened = false;
     const bool transferred = camera.transferImage(objectNumber);
     camera.powerDown();
-    if (!transferred && settings.deleteFailedTransfers && !path.empty())
+    if (!transferred && settings.deleteFailedTransfers && camera.transferFileOpened &&
+        !path.empty())
         DosDelete(path.c_str());
     if (transferred)
         runPathScript(camera, settings.scriptAfterTransfer, settings.scriptAfterTransferName, path);

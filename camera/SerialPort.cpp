@@ -298,18 +298,25 @@ bool Camera::closePort() {
     return result;
 }
 
-bool Camera::purgeInput() {
+std::optional<unsigned> Camera::inputWaiting() {
     // RXQUEUE: characters waiting (2) at 0, queue size (2) at 2.
     unsigned char queue[4] = {};
     ULONG queueLength = sizeof queue;
     APIRET rc = DosDevIOCtl(portHandle, IOCTL_ASYNC, ASYNC_GETINQUECOUNT, nullptr, 0, nullptr,
                             queue, sizeof queue, &queueLength);
-    if (rc != 0) {
+    if (rc != 0)
+        return std::nullopt;
+    return static_cast<unsigned>(queue[0] | queue[1] << 8);
+}
+
+bool Camera::purgeInput() {
+    const std::optional<unsigned> count = inputWaiting();
+    if (!count) {
         log(std::nullopt,
             std::string("...ERROR: could not get the number of characters in the input queue"));
         return true;
     }
-    const unsigned waiting = queue[0] | queue[1] << 8;
+    const unsigned waiting = *count;
     if (waiting == 0) {
         log(std::nullopt, std::string("no characters to purge from the input queue"));
         return true;

@@ -93,6 +93,9 @@ bool KodakCamera::convertKdcFile(const std::string& path, std::uint32_t size) {
                 if (DosWrite(targetFile, jfifHeader, sizeof jfifHeader, &written) != 0 ||
                     written < sizeof jfifHeader) {
                     log(std::nullopt, std::string("ERROR: could not write jpeg header"));
+                    DosClose(targetFile);
+                    targetFile = NULLHANDLE;
+                    DosDelete(target.c_str());
                     result = false;
                 } else {
                     unsigned char skipped[2];
@@ -102,7 +105,8 @@ bool KodakCamera::convertKdcFile(const std::string& path, std::uint32_t size) {
                     unsigned char* block = buffer.data();
                     unsigned long count = 0;
                     bool more = got == sizeof skipped;
-                    while (more) {
+                    APIRET writeRc = 0;
+                    while (more && writeRc == 0) {
                         got = 0;
                         DosRead(sourceFile, block, copyBlockBytes, &got);
                         // The copy ends at the first pair that is not whole; an odd last byte
@@ -122,9 +126,24 @@ bool KodakCamera::convertKdcFile(const std::string& path, std::uint32_t size) {
                              step <= reached; step += progressStepBytes)
                             mainWindow->setProgress(step, total);
                         count = reached;
-                        // Failed data writes leave a shorter file; the result stands.
-                        if (pairBytes != 0)
-                            DosWrite(targetFile, block, pairBytes, &written);
+                        if (pairBytes != 0) {
+                            written = 0;
+                            writeRc = DosWrite(targetFile, block, pairBytes, &written);
+                            if (writeRc == 0 && written != pairBytes)
+                                writeRc = ERROR_DISK_FULL;
+                        }
+                    }
+                    // What the handle still holds reaches the disk only at the close.
+                    const APIRET closeRc = DosClose(targetFile);
+                    targetFile = NULLHANDLE;
+                    if (writeRc == 0)
+                        writeRc = closeRc;
+                    if (writeRc != 0) {
+                        // A truncated JPEG would pass for the picture; the .KDC stays.
+                        log(std::nullopt,
+                            "ERROR: could not write jpeg data, rc==" + std::to_string(writeRc));
+                        DosDelete(target.c_str());
+                        result = false;
                     }
                 }
             }

@@ -116,6 +116,7 @@ bool KodakCamera::writePacket(const unsigned char* payload, std::uint32_t length
         if (resends == maxPacketResends) {
             log(std::nullopt, "...ERROR: camera refused the packet " + std::to_string(resends + 1) +
                                   " times; giving up");
+            resynchronise();
             return false;
         }
         log(std::nullopt, std::string("...checksum error; resending packet..."));
@@ -181,6 +182,7 @@ bool KodakCamera::readData(unsigned char* buffer, std::uint32_t length, std::uin
             if (++failedChecksums > maxChecksumRetries) {
                 log(std::nullopt, "...ERROR: packet failed checksum " +
                                       std::to_string(failedChecksums) + " times; giving up");
+                resynchronise();
                 result = false;
                 break;
             }
@@ -196,6 +198,20 @@ bool KodakCamera::readData(unsigned char* buffer, std::uint32_t length, std::uin
     if (result)
         result = waitForResponse(completion);
     return result;
+}
+
+void KodakCamera::resynchronise() {
+    log(std::nullopt, std::string("...resynchronising the line"));
+    const ULONG quietMs =
+        std::max<ULONG>(resyncQuietMs, static_cast<ULONG>(mainWindow->settings().timeout) * 1000);
+    for (int round = 0; round < maxResyncRounds; ++round) {
+        DosSleep(quietMs);
+        const std::optional<unsigned> waiting = inputWaiting();
+        if (!waiting || *waiting == 0)
+            return;
+        purgeInput();
+    }
+    log(std::nullopt, std::string("...ERROR: the camera does not fall quiet"));
 }
 
 bool KodakCamera::openCard() {

@@ -76,4 +76,11 @@ public:
     static constexpr int maxChecksumRetries = 10;
     // How often the camera may refuse one host packet before the write gives up.
     static constexpr int maxPacketResends = 10;
+    // After we give up on a packet the camera may still be in the middle of that exchange,
+    // waiting for a packet or an answer, or sending. It drops it once the line has been quiet for
+    // a while; the next command goes out only after a quiet spell at least this long (or the
+    // read time-out, if longer). Whatever arrives meanwhile is discarded.
+    void resynchronise();
+    static constexpr ULONG resyncQuietMs = 4000;
+    static constexpr int maxResyncRounds = 8;
 };

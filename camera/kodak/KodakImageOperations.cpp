@@ -85,22 +85,24 @@ bool KodakCamera::transferImage(std::uint32_t objectNumber) {
     if (record) {
         localPath = settings.copyText(settings.directory) + record->fileName;
         HFILE file = NULLHANDLE;
-        if (!openTransferFile(localPath, file))
-            return true;
-
         std::string cameraPath;
         unsigned char payload[pathPayloadBytes];
         const std::optional<std::uint32_t> parsed = parseSize(record->sizeText);
         std::unique_ptr<unsigned char[]> buffer;
-        // Settled before the camera is asked, so a size we cannot hold never starts a transfer
-        // that would leave the camera sending into the void.
+        // Settled before the target is opened and the camera asked, so a size we cannot hold
+        // neither empties a file on disk nor leaves the camera sending into the void.
         if (parsed && *parsed <= maxDataBytes) {
             size = *parsed;
             buffer = allocateData(size);
         }
+        TransferFile target = TransferFile::failed;
         if (!buffer) {
             log(std::nullopt,
                 "...ERROR: cannot hold an image of " + record->sizeText + " bytes in memory");
+        } else if ((target = openTransferFile(localPath, file)) != TransferFile::opened) {
+            // An existing file counts as this image's copy; any other failure has said what
+            // failed, and nothing was written.
+            return target == TransferFile::exists;
         } else if (cameraType == kodakDC25 || pathPayloadFor(*this, *record, cameraPath, payload)) {
             bool asked = false;
             if (cameraType == kodakDC25) {

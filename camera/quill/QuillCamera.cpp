@@ -155,6 +155,8 @@ bool QuillCamera::getCameraInfo() {
     log(std::string("Retrieving camera information."));
     imagesInMemory = 0;
     imagesOnCard = 0;
+    // A new listing follows; whatever an earlier connection left unsettled is gone with it.
+    unconfirmedDelete.reset();
     return readRegister16(imageCountRegister, imagesInMemory);
 }
 
@@ -191,26 +193,31 @@ bool QuillCamera::getImageList() {
 bool QuillCamera::transferImage(std::uint32_t objectNumber) {
     log("Retrieving the image " + std::to_string(objectNumber) + " from the camera.");
     ConnectionSettings& settings = mainWindow->settings();
-    ImageRecord* record = findImageRecord(objectNumber);
+    ImageRecord* record = settleUnconfirmedDelete() ? findImageRecord(objectNumber) : nullptr;
     bool result = false;
     std::string path;
     if (record) {
         path = settings.copyText(settings.directory) + record->fileName;
+        // Settled before the target is opened: a size we cannot hold must not empty a file.
+        const std::optional<std::uint32_t> size = parseSize(record->sizeText);
+        std::unique_ptr<unsigned char[]> buffer;
+        if (size)
+            buffer = dataBuffer(*this, *size);
+        else
+            log(std::nullopt, "...ERROR: the size \"" + record->sizeText + "\" is no number");
         HFILE file = NULLHANDLE;
-        if (!openTransferFile(path, file))
-            return true;
-        if (setRegister(currentImageRegister, record->cameraNumber)) {
-            const std::optional<std::uint32_t> size = parseSize(record->sizeText);
-            std::unique_ptr<unsigned char[]> buffer;
-            if (size)
-                buffer = dataBuffer(*this, *size);
-            else
-                log(std::nullopt, "...ERROR: the size \"" + record->sizeText + "\" is no number");
-            if (buffer && readData(imageDataRegister, buffer.get(), *size)) {
-                if (saveTransferFile(file, std::move(buffer), *size)) {
-                    record->markTransferred();
-                    result = true;
-                }
+        if (buffer) {
+            const TransferFile target = openTransferFile(path, file);
+            // An existing file counts as this image's copy; any other failure has said what
+            // failed, and nothing was written.
+            if (target != TransferFile::opened)
+                return target == TransferFile::exists;
+        }
+        if (buffer && setRegister(currentImageRegister, record->cameraNumber) &&
+            readData(imageDataRegister, buffer.get(), *size)) {
+            if (saveTransferFile(file, std::move(buffer), *size)) {
+                record->markTransferred();
+                result = true;
             }
         }
         if (file != NULLHANDLE)
@@ -230,7 +237,7 @@ bool QuillCamera::transferImage(std::uint32_t objectNumber) {
 
 bool QuillCamera::getColourThumbnail(std::uint32_t objectNumber) {
     log("Retrieving the thumbnail " + std::to_string(objectNumber) + " from the camera.");
-    ImageRecord* record = findImageRecord(objectNumber);
+    ImageRecord* record = settleUnconfirmedDelete() ? findImageRecord(objectNumber) : nullptr;
     if (!record) {
         log(std::string("Unable to transfer thumbnail."));
         return false;
@@ -296,16 +303,90 @@ bool QuillCamera::getGrayscaleThumbnail(std::uint32_t) {
     return false;
 }
 
+namespace {
+
+constexpr unsigned char actionDone = 0x05;
+constexpr int maxLateBytes = 16;
+
+// Listens a while longer for a delete's 0x05, skipping a late 0x06; true once it came.
+bool lateCompletion(QuillCamera& camera) {
+    const unsigned timeoutMs =
+        std::max(1u, static_cast<unsigned>(camera.mainWindow->settings().timeout)) * 1000;
+    const unsigned timeouts =
+        std::max(1u, (QuillCamera::lateCompletionMs + timeoutMs - 1) / timeoutMs);
+    unsigned quiet = 0;
+    for (int bytes = 0; quiet < timeouts && bytes < maxLateBytes;) {
+        unsigned char byte = 0;
+        if (!camera.readBytes(&byte, 1)) {
+            ++quiet;
+            continue;
+        }
+        ++bytes;
+        if (byte == actionDone) {
+            camera.log(std::nullopt, std::string("...the camera finished the delete late"));
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool QuillCamera::deleteImage(std::uint32_t objectNumber) {
     log("Deleting image #" + std::to_string(objectNumber) + " from the camera.");
+    if (!settleUnconfirmedDelete())
+        return false;
     ImageRecord* record = findImageRecord(objectNumber);
     if (!record)
         return false;
-    if (!setRegister(currentImageRegister, record->cameraNumber) || !sendAction(deleteAction))
-        return false;
     const std::uint32_t cameraNumber = record->cameraNumber;
-    mainWindow->container().deleteObject(record);
+    if (!setRegister(currentImageRegister, cameraNumber))
+        return false;
+    if (!sendAction(deleteAction) && !lateCompletion(*this)) {
+        // The camera may have deleted and renumbered all the same.
+        unconfirmedDelete = UnconfirmedDelete{objectNumber, cameraNumber};
+        log(std::nullopt, "...WARNING: the delete of image #" + std::to_string(objectNumber) +
+                              " was not confirmed; the camera's picture count will tell");
+        return false;
+    }
+    removeDeletedRecord(record, cameraNumber);
+    return true;
+}
+
+void QuillCamera::removeDeletedRecord(ImageRecord* record, std::uint32_t cameraNumber) {
+    if (record)
+        mainWindow->container().deleteObject(record);
     // The camera closes the gap in its numbering; the records follow it.
     renumberImageRecords(cameraNumber);
+    if (imagesInMemory != 0)
+        --imagesInMemory;
+}
+
+bool QuillCamera::settleUnconfirmedDelete() {
+    if (!unconfirmedDelete)
+        return true;
+    const UnconfirmedDelete unsettled = *unconfirmedDelete;
+    std::uint16_t count = 0;
+    if (!readRegister16(imageCountRegister, count)) {
+        log(std::nullopt, std::string("...ERROR: the camera's picture count could not be read; "
+                                      "no picture is named by its number until it is"));
+        return false;
+    }
+    const std::string counted = "...the camera holds " + std::to_string(count) + " pictures: ";
+    const std::string which = "the delete of image #" + std::to_string(unsettled.objectNumber);
+    if (count + 1 == imagesInMemory) {
+        log(std::nullopt, counted + which + " took place");
+        removeDeletedRecord(findImageRecord(unsettled.objectNumber), unsettled.cameraNumber);
+    } else if (count == imagesInMemory) {
+        log(std::nullopt, counted + which + " did not take place");
+    } else {
+        // Its numbering is no longer ours to guess: naming a picture could fetch or erase the
+        // wrong one.
+        log(std::nullopt, "...ERROR: the camera holds " + std::to_string(count) +
+                              " pictures where " + std::to_string(imagesInMemory) +
+                              " were counted; connect again to list them anew");
+        return false;
+    }
+    unconfirmedDelete.reset();
     return true;
 }

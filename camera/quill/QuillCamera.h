@@ -17,9 +17,12 @@
 // both ends to the configured speed and puts it back to rest afterwards.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Camera.h"
+
+class ImageRecord;
 
 class QuillCamera : public Camera {
 public:
@@ -50,10 +53,27 @@ public:
     // Fills exactly size bytes of buffer from data packets; nothing beyond it is written.
     bool readData(unsigned char dataRegister, unsigned char* buffer, std::uint32_t size);
 
+    // After a delete the camera did not confirm, its picture count tells whether the delete
+    // took place (the records then follow the camera's new numbering); until it has told, no
+    // picture is named by its number. True when nothing is left unsettled.
+    bool settleUnconfirmedDelete();
+
     static constexpr std::uint32_t restSpeed = 19200;
     static constexpr std::uint32_t packetAreaBytes = 2048;
     // A camera that keeps talking after the wake-up byte is not waking up; we stop listening.
     static constexpr int maxWakeUpAnswerBytes = 1024;
     // Packets without data make no progress; this many in a row end the read.
     static constexpr int maxEmptyPackets = 10;
+    // A camera that erases slowly sends a delete's 0x05 after our time-out; we listen about
+    // this much longer for it (at least one more time-out).
+    static constexpr unsigned lateCompletionMs = 5000;
+
+private:
+    void removeDeletedRecord(ImageRecord* record, std::uint32_t cameraNumber);
+
+    struct UnconfirmedDelete {
+        std::uint32_t objectNumber;
+        std::uint32_t cameraNumber;
+    };
+    std::optional<UnconfirmedDelete> unconfirmedDelete;
 };

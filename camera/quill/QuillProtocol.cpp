@@ -129,6 +129,22 @@ bool QuillCamera::sendAction(unsigned char action) {
     return waitForResponse(acknowledged) && waitForResponse(actionDone);
 }
 
+namespace {
+
+// Reads off the rest of a packet we will not keep, a bounded amount: the length field has 16
+// bits. True when all of it came.
+bool readOff(QuillCamera& camera, std::vector<unsigned char>& area, std::uint32_t count) {
+    while (count != 0) {
+        const std::uint32_t part = std::min<std::uint32_t>(count, QuillCamera::packetAreaBytes);
+        if (!camera.readBytes(area.data(), part))
+            return false;
+        count -= part;
+    }
+    return true;
+}
+
+} // namespace
+
 bool QuillCamera::readData(unsigned char dataRegister, unsigned char* buffer, std::uint32_t size) {
     const std::vector<unsigned char> request =
         packet(commandKind, {readDataOperation, dataRegister});
@@ -139,28 +155,48 @@ bool QuillCamera::readData(unsigned char dataRegister, unsigned char* buffer, st
     std::uint32_t received = 0;
     int emptyPackets = 0;
     bool ok = true;
-    while (ok && received < size) {
-        mainWindow->setProgress(received, size);
-        log("Transfered " + std::to_string(received) + " of " + std::to_string(size) + " bytes.");
-
+    // An empty picture still comes as one empty last packet, which must not be left to answer
+    // the power-down's register write; a camera that sends nothing for it is no failure.
+    bool emptyAnswerDue = size == 0;
+    while (ok && (received < size || emptyAnswerDue)) {
         unsigned char head[2];
+        if (emptyAnswerDue) {
+            emptyAnswerDue = false;
+            if (!readBytes(head, 1))
+                break;
+            if (!readBytes(head + 1, 1)) {
+                ok = false;
+                break;
+            }
+        } else {
+            mainWindow->setProgress(received, size);
+            log("Transfered " + std::to_string(received) + " of " + std::to_string(size) +
+                " bytes.");
+            if (!readBytes(head, sizeof head)) {
+                ok = false;
+                break;
+            }
+        }
         unsigned char length[2];
-        if (!readBytes(head, sizeof head) || !readBytes(length, sizeof length)) {
+        if (!readBytes(length, sizeof length)) {
             ok = false;
             break;
         }
         const std::uint32_t dataLength = little16(length);
+        unsigned char checksum[2];
         // A length beyond the packet area or beyond what is still expected would write past one
-        // of the buffers; such a packet is broken and ends the read, unanswered.
+        // of the buffers. The packet is read off and refused like a bad one, so that the camera
+        // ends the transfer and its bytes are not taken for the next answer.
         if (dataLength > packetAreaBytes || dataLength > size - received) {
             log(std::nullopt, "...ERROR: packet announces " + std::to_string(dataLength) +
                                   " bytes where at most " +
                                   std::to_string(std::min(packetAreaBytes, size - received)) +
                                   " fit");
+            if (readOff(*this, area, dataLength) && readBytes(checksum, sizeof checksum))
+                sendResponse(checksumRefused);
             ok = false;
             break;
         }
-        unsigned char checksum[2];
         if (!readBytes(area.data(), dataLength) || !readBytes(checksum, sizeof checksum)) {
             ok = false;
             break;

@@ -45,6 +45,17 @@ TEST_F(CamsimFault, EveryNthDataPacketHasABadChecksumAndItsResendIsGood) {
               Bytes(read.packets[3].begin(), read.packets[3].end() - 1));
 }
 
+TEST_F(CamsimFault, BadResendsKeepTheirBadChecksum) {
+    startDc210({"--bad-checksum-every", "1", "--bad-resends"});
+    ASSERT_TRUE(command(kodakwire::command(0x7F)));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const Bytes p = host->read(258);
+        ASSERT_EQ(p.size(), 258u) << attempt;
+        EXPECT_NE(kodakwire::xorOf(p.data() + 1, p.data() + p.size() - 1), p.back()) << attempt;
+        host->write({0xE3});
+    }
+}
+
 TEST_F(CamsimFault, CommandsAfterTheNthAreNotAcknowledged) {
     startDc210({"--no-ack-after", "2"});
     ASSERT_TRUE(command(kodakwire::command(0x96)));

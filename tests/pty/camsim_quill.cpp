@@ -295,7 +295,8 @@ TEST_F(CamsimQuill, RefusedPacketEndsTheTransfer) {
     EXPECT_EQ(value(10), 4u);
 }
 
-TEST_F(CamsimQuill, EmptyImageIsServedAsNoPacket) {
+// A family camera answers the data read of an empty picture with one empty last packet.
+TEST_F(CamsimQuill, EmptyImageIsServedAsOneEmptyLastPacket) {
     fs::path images = scratch("camsim-quill-images");
     fs::create_directories(images);
     std::ofstream(images / "a.jpg", std::ios::binary).write("", 0);
@@ -308,11 +309,33 @@ TEST_F(CamsimQuill, EmptyImageIsServedAsNoPacket) {
     ASSERT_EQ(value(10), 2u);
     ASSERT_TRUE(select(1));
     EXPECT_EQ(value(12), 0u);
-    host->write(quillwire::readData(14));
+    EXPECT_EQ(exchange(quillwire::readData(14), 7), (Bytes{0x03, 0x00, 0x00, 0x00, 0x00, 0x00}));
+    host->write({0x06});
     EXPECT_TRUE(quiet());
     ASSERT_TRUE(select(2));
     EXPECT_EQ(value(12), store.memory[0].data.size());
     fs::remove_all(images);
+}
+
+TEST_F(CamsimQuill, EmptyPictureFlagEmptiesThatPictureOnly) {
+    startAwake({"--empty-picture", "2"});
+    ASSERT_TRUE(select(2));
+    EXPECT_EQ(value(12), 0u);
+    EXPECT_EQ(exchange(quillwire::readData(14), 7), (Bytes{0x03, 0x00, 0x00, 0x00, 0x00, 0x00}));
+    host->write({0x06});
+    ASSERT_TRUE(select(3));
+    EXPECT_EQ(value(12), store.memory[2].data.size());
+}
+
+// The erase happens between the two answers; what the host sends meanwhile waits its turn.
+TEST_F(CamsimQuill, SlowDeleteSendsItsCompletionLate) {
+    startAwake({"--slow-delete", "1500"});
+    ASSERT_TRUE(select(1));
+    host->write(quillwire::action(7));
+    EXPECT_EQ(host->read(2, 700), Bytes{0x06});
+    host->write(quillwire::readRegister(10));
+    EXPECT_EQ(host->read(1, 3000), Bytes{0x05});
+    EXPECT_EQ(host->read(10), quillwire::reply(3));
 }
 
 TEST_F(CamsimQuill, EveryCameraOfTheFamilyAnswersAlike) {

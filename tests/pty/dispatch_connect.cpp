@@ -13,6 +13,8 @@
 #include "CameraThread.h"
 #include "CamsimProcess.h"
 #include "CamsimTrace.h"
+#include "DriverTestFiles.h"
+#include "camsim/ImageStore.h"
 
 namespace {
 
@@ -189,5 +191,59 @@ TEST_F(DispatchPtyTest, PurgedRequestsCauseNoCameraTraffic) {
     EXPECT_FALSE(traces[0].empty());
     EXPECT_EQ(traces[1], traces[0]);
 }
+
+// Each picture transferred and then deleted in turn, from a Quill camera whose delete answers
+// too late (it erases for longer than the read time-out) or never: every picture ends on disk
+// under its own name, and the camera ends empty, so none is deleted that was not saved.
+class LateDeleteAnswers : public DispatchPtyTest,
+                          public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(LateDeleteAnswers, NeitherLoseNorMisnameAPicture) {
+    const fs::path dir = drivertest::freshTestFolder("dispatch-late-delete-");
+    ConnectionSettings& s = window.settings();
+    s.cameraType = sierraSD640;
+    s.timeout = 1;
+    s.baudRate = 57600;
+    s.autoDownloadThumbnails = 0;
+    s.deleteAfterTransfer = 1;
+    s.directory = dir.string() + "/";
+    std::vector<std::string> arguments{"--model", "sierra", "--check-line"};
+    arguments.insert(arguments.end(), GetParam().begin(), GetParam().end());
+    camsim = std::make_unique<CamsimProcess>(arguments);
+    startCamera(camsim->slavePath());
+    post(connectRequest);
+    waitForIdle();
+    ASSERT_TRUE(camera()->connected);
+    std::vector<std::uint32_t> objectNumbers;
+    ICnrCtl::ObjectCursor cursor(window.container());
+    for (cursor.setToFirst(); cursor.isValid(); cursor.setToNext())
+        objectNumbers.push_back(dynamic_cast<ImageRecord*>(cursor.current())->objectNumber);
+    const std::vector<camsim::Picture> pictures = camsim::ImageStore::samples("sierra").memory;
+    ASSERT_EQ(objectNumbers.size(), pictures.size());
+    for (std::uint32_t objectNumber : objectNumbers) {
+        post(transferRequest, objectNumber);
+        waitForIdle();
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%08zu.jpg", i + 1);
+        EXPECT_EQ(drivertest::fileBytes(dir / name), pictures[i].data) << name;
+    }
+    // The last delete may still be unsettled; a new connect counts afresh.
+    post(disconnectRequest);
+    waitForIdle();
+    post(connectRequest);
+    waitForIdle();
+    EXPECT_EQ(window.container().objectCount(), 0u);
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Camsim, LateDeleteAnswers,
+                         ::testing::Values(std::vector<std::string>{"--slow-delete", "2000"},
+                                           std::vector<std::string>{"--no-completion-after", "0"}),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "slowDelete"
+                                                                : "completionNeverComes");
+                         });
 
 } // namespace

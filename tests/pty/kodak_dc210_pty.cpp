@@ -195,4 +195,41 @@ TEST_F(Dc210PtyTest, ACameraThatFallsSilentMidTransferFailsItCleanly) {
     EXPECT_TRUE(camera->connected);
 }
 
+// The host gives up on an exchange that the camera has not finished: a path packet refused more
+// often than the host resends it (the camera still waits for it), or a data packet that fails
+// its checksum on every resend (the camera still waits for an answer). The next request must
+// not be taken for what the camera waits for.
+struct GivenUpCase {
+    const char* name;
+    std::vector<std::string> faults;
+    std::string line;
+};
+
+class Dc210GivenUpExchanges : public Dc210PtyTest,
+                              public ::testing::WithParamInterface<GivenUpCase> {};
+
+TEST_P(Dc210GivenUpExchanges, LeaveTheLineCleanForTheNextRequest) {
+    const GivenUpCase& c = GetParam();
+    connect(c.faults);
+    ImageRecord& r = record(0);
+    EXPECT_FALSE(camera->transferImage(r.objectNumber));
+    EXPECT_TRUE(window.hasLine(c.line));
+    ASSERT_TRUE(camera->getCameraInfo());
+    EXPECT_EQ(camera->imagesOnCard, pictures.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Camsim, Dc210GivenUpExchanges,
+    ::testing::Values(
+        GivenUpCase{"hostPacketRefusedForGood",
+                    {"--reject-host-packet", std::to_string(KodakCamera::maxPacketResends + 1)},
+                    "...ERROR: camera refused the packet " +
+                        std::to_string(KodakCamera::maxPacketResends + 1) + " times; giving up"},
+        // The listing takes the first two packets; the picture's first one is the bad one.
+        GivenUpCase{"dataPacketGivenUp",
+                    {"--bad-checksum-every", "3", "--bad-resends"},
+                    "...ERROR: packet failed checksum " +
+                        std::to_string(KodakCamera::maxChecksumRetries + 1) + " times; giving up"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

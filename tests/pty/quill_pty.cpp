@@ -119,4 +119,77 @@ TEST_F(QuillPtyTest, ARefusedPictureIsLeftOutAndSmallPacketsStillMakeTheFile) {
     EXPECT_EQ(fileBytes(folder / last->fileName), want);
 }
 
+// Faults that used to leave the link broken: each request that meets one ends with the camera
+// back at rest, and the next request on the same connection goes through.
+enum class LinkFault { oversizePacket, emptyPicture, slowDelete, lostDeleteCompletion };
+
+struct LinkFaultCase {
+    const char* name;
+    LinkFault fault;
+    std::vector<std::string> flags;
+};
+
+class QuillLinkFaults : public QuillPtyTest, public ::testing::WithParamInterface<LinkFaultCase> {};
+
+TEST_P(QuillLinkFaults, LeaveTheLinkWorkingForTheNextRequest) {
+    const LinkFaultCase& c = GetParam();
+    connect(c.flags);
+    const auto listed = records(window);
+    ASSERT_EQ(listed.size(), store.memory.size());
+    ASSERT_GE(listed.size(), 3u);
+    const std::uint32_t first = listed[0]->objectNumber;
+    const std::uint32_t second = listed[1]->objectNumber;
+    const std::uint32_t third = listed[2]->objectNumber;
+    auto transferred = [&](std::uint32_t objectNumber, const Bytes& want) {
+        ImageRecord* record = findImageRecord(objectNumber);
+        if (!record)
+            return false;
+        const std::string name = record->fileName;
+        return session([&] { return camera->transferImage(objectNumber); }) &&
+               fileBytes(folder / name) == want;
+    };
+    switch (c.fault) {
+    case LinkFault::oversizePacket:
+        EXPECT_FALSE(session([&] { return camera->transferImage(first); }));
+        EXPECT_TRUE(window.hasLine("...ERROR: packet announces 3000 bytes where at most 2048 fit"));
+        EXPECT_TRUE(session([&] { return camera->deleteImage(first); }));
+        EXPECT_EQ(records(window).size(), store.memory.size() - 1);
+        break;
+    case LinkFault::emptyPicture:
+        ASSERT_EQ(listed[1]->fileName, "00000002.cam");
+        EXPECT_TRUE(transferred(second, {}));
+        EXPECT_TRUE(transferred(first, store.memory[0].data));
+        break;
+    case LinkFault::slowDelete:
+        // The camera erases for longer than the read time-out; its late answer still counts.
+        EXPECT_TRUE(session([&] { return camera->deleteImage(first); }));
+        EXPECT_EQ(findImageRecord(first), nullptr);
+        EXPECT_TRUE(transferred(second, store.memory[1].data));
+        break;
+    case LinkFault::lostDeleteCompletion:
+        // The delete's outcome is unknown until the camera's picture count tells: it took place,
+        // so the later pictures moved down and are fetched and deleted by their new numbers.
+        EXPECT_FALSE(session([&] { return camera->deleteImage(first); }));
+        EXPECT_TRUE(transferred(second, store.memory[1].data));
+        EXPECT_EQ(findImageRecord(first), nullptr);
+        EXPECT_EQ(findImageRecord(second)->cameraNumber, 1u);
+        EXPECT_FALSE(session([&] { return camera->deleteImage(second); }));
+        EXPECT_TRUE(transferred(third, store.memory[2].data));
+        EXPECT_EQ(findImageRecord(second), nullptr);
+        break;
+    }
+    EXPECT_TRUE(camera->connected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Camsim, QuillLinkFaults,
+    ::testing::Values(
+        LinkFaultCase{"oversizePacket", LinkFault::oversizePacket, {"--packet-size", "3000"}},
+        LinkFaultCase{"emptyPicture", LinkFault::emptyPicture, {"--empty-picture", "2"}},
+        LinkFaultCase{"slowDelete", LinkFault::slowDelete, {"--slow-delete", "2000"}},
+        LinkFaultCase{"lostDeleteCompletion",
+                      LinkFault::lostDeleteCompletion,
+                      {"--no-completion-after", "0"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

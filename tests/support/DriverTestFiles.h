@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
+#include "ConnectionSettings.h"
 #include "FakeMainWindow.h"
 #include "ICnrCtl.h"
 #include "ImageRecord.h"
@@ -48,6 +52,55 @@ inline void writeFile(const std::filesystem::path& path, const std::vector<unsig
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs `operation` with files limited to `bytes`, which stands in for a disk that fills: a write
+// past the limit stops short with an error instead of ending the process.
+template <class Operation> auto withFileSizeLimit(rlim_t bytes, Operation operation) {
+    rlimit saved{};
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    auto result = operation();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    return result;
+}
+
+// Transfer directories in which no file can be made, each with the code DosOpen gives there:
+// one that is missing, and one that is read-only (root writes where the permission bits forbid
+// it, so root gets sysfs, which refuses new files to everyone). Made inside `folder`.
+inline std::vector<std::pair<std::string, unsigned long>>
+unwritableDirectories(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    fs::create_directories(folder / "locked");
+    fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string readOnly = ::geteuid() == 0 ? "/sys/" : (folder / "locked").string() + "/";
+    return {{(folder / "missing").string() + "/", 3}, {readOnly, 5}};
+}
+
+// A transfer into each unwritable directory, with overwriting off and on: every one must fail,
+// say that the file could not be made (with the system's code in the debug log) and leave no
+// file. `transfer` runs the driver's transfer and returns its result.
+template <class Transfer>
+void expectNoImageFileCanBeMade(FakeMainWindow& window, const std::filesystem::path& folder,
+                                const std::string& fileName, Transfer transfer) {
+    const auto directories = unwritableDirectories(folder);
+    for (int overwrite : {0, 1}) {
+        window.settings().overwriteDuplicates = overwrite;
+        for (const auto& [directory, rc] : directories) {
+            SCOPED_TRACE(directory + " overwrite " + std::to_string(overwrite));
+            window.clearRecords();
+            window.settings().directory = directory;
+            EXPECT_FALSE(transfer());
+            EXPECT_EQ(window.statusTexts().back(), "Unable to create the image file.");
+            EXPECT_TRUE(window.hasLine("...ERROR: DosOpen() returned rc==" + std::to_string(rc)));
+            EXPECT_FALSE(std::filesystem::exists(directory + fileName));
+        }
+    }
+    std::filesystem::permissions(folder / "locked", std::filesystem::perms::owner_all);
 }
 
 // The container's records in its order.

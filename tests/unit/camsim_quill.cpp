@@ -11,8 +11,11 @@
 TEST(CamsimQuillOptions, FamilyFlagsParse) {
     auto o = camsim::parseOptions({"--model", "toshiba", "--refuse-select", "2", "--packet-size",
                                    "65535", "--signature-count", "0", "--no-completion-after", "1",
-                                   "--bad-checksum-every", "3"});
+                                   "--bad-checksum-every", "3", "--empty-picture", "2",
+                                   "--slow-delete", "2000"});
     EXPECT_EQ(o.model, "toshiba");
+    EXPECT_EQ(o.faults.emptyPicture, 2u);
+    EXPECT_EQ(o.faults.slowDeleteMs, 2000u);
     EXPECT_EQ(o.faults.refuseSelect, 2u);
     EXPECT_EQ(o.faults.dataPacketSize, 65535u);
     EXPECT_EQ(o.faults.signatureCount, 0u);
@@ -23,6 +26,7 @@ TEST(CamsimQuillOptions, FamilyFlagsParse) {
 TEST(CamsimQuillOptions, FlagsOfTheOtherFamilyAreRefused) {
     const std::vector<std::vector<std::string>> cases = {
         {"--model", "agfa", "--reject-host-packet", "1"}, // no host packets to reject
+        {"--model", "sierra", "--bad-resends"},           // no resends either
         {"--model", "epson", "--control-byte", "2"},
         {"--model", "dc210", "--refuse-select", "1"},
         {"--model", "dc25", "--packet-size", "100"},
@@ -30,6 +34,9 @@ TEST(CamsimQuillOptions, FlagsOfTheOtherFamilyAreRefused) {
         {"--model", "sierra", "--packet-size", "0"},
         {"--model", "sierra", "--packet-size", "65536"}, // the length field has 16 bits
         {"--model", "sierra", "--refuse-select", "0"},
+        {"--model", "sierra", "--empty-picture", "0"},
+        {"--model", "dc210", "--empty-picture", "1"},
+        {"--model", "dc120", "--slow-delete", "100"},
         {"--model", "Sierra"},
     };
     for (const auto& args : cases)

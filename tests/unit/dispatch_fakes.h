@@ -107,8 +107,10 @@ public:
     }
     bool transferImage(std::uint32_t objectNumber) override {
         if (transferWritesFile) {
-            if (ImageRecord* found = findImageRecord(objectNumber))
+            if (ImageRecord* found = findImageRecord(objectNumber)) {
                 std::ofstream(mainWindow->settings().directory + found->fileName) << "partial";
+                transferFileOpened = true;
+            }
         }
         return record("transferImage(" + std::to_string(objectNumber) + ")");
     }

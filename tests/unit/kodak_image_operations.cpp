@@ -153,26 +153,16 @@ TEST_F(ImageOperationsTest, AnExistingFileIsReplacedOnlyWithOverwriteDuplicates)
     expectScriptDone();
 }
 
-TEST_F(ImageOperationsTest, AMissingOrReadOnlyDirectoryLeavesTheCameraAlone) {
+// Only an existing file with overwriting off is "already there"; any other file that cannot be
+// made fails the transfer, says so, and leaves the camera alone.
+TEST_F(ImageOperationsTest, AnImageFileThatCannotBeMadeFailsTheTransferAndLeavesTheCameraAlone) {
+    settings().deleteAfterTransfer = 1;
     ImageRecord& record = addRecord("DCP00001.JPG", 100);
-    struct Case {
-        std::string directory;
-        APIRET rc;
-    };
-    fs::create_directories(folder / "locked");
-    fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    // Root writes where the permission bits forbid it; sysfs refuses new files to everyone.
-    const std::string readOnly = ::geteuid() == 0 ? "/sys/" : (folder / "locked").string() + "/";
-    for (const Case& c : {Case{(folder / "missing").string() + "/", 3}, Case{readOnly, 5}}) {
-        SCOPED_TRACE(c.directory);
-        window.clearRecords();
-        settings().directory = c.directory;
-        EXPECT_TRUE(camera->transferImage(record.objectNumber));
-        EXPECT_EQ(window.statusTexts().back(), "Image file already exists.");
-        EXPECT_TRUE(window.hasLine("...ERROR: DosOpen() returned rc==" + std::to_string(c.rc)));
-        EXPECT_FALSE(fs::exists(c.directory + "DCP00001.JPG"));
-    }
+    expectNoImageFileCanBeMade(window, folder, "DCP00001.JPG",
+                               [&] { return camera->transferImage(record.objectNumber); });
+    EXPECT_EQ(pixelBgr(record, 0, thumbnailHeight - 1), (Bytes{204, 204, 204}));
     EXPECT_TRUE(port().written().empty());
+    EXPECT_EQ(queueCount(), "0");
 }
 
 struct FailedTransferCase {
@@ -233,12 +223,21 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedTransferCase{"PathRefused", 0, true, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ImageOperationsTest, ASizeTooLargeToHoldFailsBeforeTheCameraIsAsked) {
+// Settled before the target is opened: neither an existing file nor an empty new one results.
+TEST_F(ImageOperationsTest, ASizeTooLargeToHoldFailsBeforeTheFileOrTheCameraIsTouched) {
+    settings().overwriteDuplicates = 1;
     ImageRecord& record = addRecord("DCP00001.JPG", 0xFFFFFFFFu);
     EXPECT_FALSE(camera->transferImage(record.objectNumber));
     EXPECT_TRUE(port().written().empty());
     EXPECT_TRUE(window.hasLine("...ERROR: cannot hold an image of 4294967295 bytes in memory"));
     EXPECT_EQ(window.statusTexts().back(), "Unable to transfer file.");
+    EXPECT_FALSE(fs::exists(folder / "DCP00001.JPG"));
+
+    const Bytes old = pattern(300, 99);
+    writeFile(folder / "DCP00001.JPG", old);
+    EXPECT_FALSE(camera->transferImage(record.objectNumber));
+    EXPECT_EQ(fileBytes(folder / "DCP00001.JPG"), old);
+    EXPECT_TRUE(port().written().empty());
 }
 
 TEST_F(ImageOperationsTest, ADiskThatFillsDuringTheWriteFailsTheTransfer) {
@@ -246,15 +245,8 @@ TEST_F(ImageOperationsTest, ADiskThatFillsDuringTheWriteFailsTheTransfer) {
     const Bytes data = pattern(100000);
     ImageRecord& record = addRecord("DCP00001.JPG", 100000);
     scriptTransfer("DCP00001.JPG", data);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 50000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool result = camera->transferImage(record.objectNumber);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    const bool result =
+        withFileSizeLimit(50000, [&] { return camera->transferImage(record.objectNumber); });
 
     EXPECT_FALSE(result);
     const auto texts = window.statusTexts();
@@ -407,6 +399,49 @@ TEST_P(FailedTransferThroughTheQueue, LeavesTheFileOnlyWithoutDeleteFailedTransf
     EXPECT_EQ(queueCount(), "0");
     expectScriptDone();
 }
+
+// A transfer that wrote nothing leaves what lay at its target alone, even with failed
+// transfers deleted, and runs no after-transfer script.
+struct UnwrittenTargetCase {
+    const char* name;
+    const char* sizeText;
+    bool fifo; // the target is a pipe nobody reads, which cannot be opened for writing
+};
+
+class UnwrittenTargets : public ImageOperationsTest,
+                         public ::testing::WithParamInterface<UnwrittenTargetCase> {};
+
+TEST_P(UnwrittenTargets, AreNeitherDeletedNorHandedToTheScript) {
+    const UnwrittenTargetCase& c = GetParam();
+    window.menuBar().addText(1065, "~Purge items\tAlt+P");
+    settings().deleteFailedTransfers = 1;
+    settings().overwriteDuplicates = 1;
+    settings().scriptAfterTransfer = 1;
+    settings().scriptAfterTransferName = "/bin/true %s";
+    settings().pauseBetweenCommands = 0;
+    const Bytes old = pattern(300, 99);
+    if (c.fifo)
+        ASSERT_EQ(::mkfifo((folder / "DCP00001.JPG").c_str(), 0644), 0);
+    else
+        writeFile(folder / "DCP00001.JPG", old);
+    ImageRecord& record = addRecord("DCP00001.JPG", 100);
+    record.sizeText = c.sizeText;
+    camera->postRequest(transferRequest, record.objectNumber);
+    QueueDrain(*camera, window).run();
+    ASSERT_TRUE(fs::exists(fs::symlink_status(folder / "DCP00001.JPG")));
+    if (!c.fifo) {
+        EXPECT_EQ(fileBytes(folder / "DCP00001.JPG"), old);
+    }
+    EXPECT_EQ(window.countLinesStartingWith("==> "), 0);
+    EXPECT_TRUE(port().written().empty());
+    EXPECT_EQ(queueCount(), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kodak, UnwrittenTargets,
+                         ::testing::Values(UnwrittenTargetCase{"targetCannotBeOpened", "100", true},
+                                           UnwrittenTargetCase{"sizeTooLargeToHold", "4294967295",
+                                                               false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Kodak, FailedTransferThroughTheQueue, ::testing::Bool(),
                          [](const auto& info) {

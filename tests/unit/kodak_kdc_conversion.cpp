@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "ConnectionSettings.h"
@@ -139,6 +141,21 @@ TEST_F(KdcConversionTest, ReplacesAnExistingJpegAndReportsProgressEvery1000Bytes
     const unsigned long total = source.size() - headerBytes;
     EXPECT_EQ(window.progressCalls(), (std::vector<std::pair<unsigned long, unsigned long>>{
                                           {1000, total}, {2000, total}, {0, 0}}));
+}
+
+// A file size limit stands in for a disk that fills while the JPEG is written: whether the write
+// or the close finds it, no truncated JPEG stays behind and the .KDC is kept as it was.
+TEST_F(KdcConversionTest, AFailedWriteRemovesThePartialJpegAndKeepsTheKdc) {
+    const Bytes source = kdcFile(pattern(200000));
+    writeFile(folder / "DCP00003.KDC", source);
+    const bool result =
+        withFileSizeLimit(50000, [&] { return convert("DCP00003.KDC", source.size()); });
+
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(fs::exists(folder / "DCP00003.jpg"));
+    EXPECT_EQ(fileBytes(folder / "DCP00003.KDC"), source);
+    EXPECT_EQ(window.countLinesStartingWith("ERROR: could not write jpeg data"), 1);
+    EXPECT_EQ(window.progressCalls().back(), (std::pair<unsigned long, unsigned long>(0, 0)));
 }
 
 TEST_F(KdcConversionTest, ASimulatorPictureDecodesToTheSamePixels) {

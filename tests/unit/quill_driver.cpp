@@ -186,10 +186,23 @@ TEST_F(QuillDriverTest, AnExistingFileIsLeftAloneWithoutOverwriteDuplicates) {
     expectScriptDone();
 }
 
+// Only an existing file with overwriting off is "already there"; any other file that cannot be
+// made fails the transfer, says so, and neither selects the picture nor asks for its deletion.
+TEST_F(QuillDriverTest, AnImageFileThatCannotBeMadeFailsTheTransferAndLeavesTheCameraAlone) {
+    settings().deleteAfterTransfer = 1;
+    list({100});
+    const Bytes before = port().written();
+    expectNoImageFileCanBeMade(window, folder, "00000001.jpg",
+                               [&] { return camera->transferImage(1); });
+    EXPECT_EQ(port().written(), before);
+    EXPECT_EQ(queueCount(), "0");
+}
+
 struct FailedTransferCase {
     const char* name;
     std::uint32_t objectNumber;
     std::string sizeText;
+    bool selectSent;
     bool selectAnswered;
     bool dataRequested;
     bool fileMade;
@@ -203,7 +216,7 @@ TEST_P(FailedTransfers, EndWithTheFailureText) {
     settings().deleteAfterTransfer = 1;
     ImageRecord& record = addRecord(1, 400);
     record.sizeText = c.sizeText;
-    if (c.objectNumber == 1)
+    if (c.selectSent)
         port().expect(selectImage(1), c.selectAnswered ? Bytes{0x06} : Bytes{});
     if (c.dataRequested) {
         Bytes half = dataPacket(pattern(200));
@@ -224,11 +237,13 @@ TEST_P(FailedTransfers, EndWithTheFailureText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, FailedTransfers,
-    ::testing::Values(FailedTransferCase{"noRecord", 7, "400", false, false, false},
-                      FailedTransferCase{"selectionRefused", 1, "400", false, false, true},
-                      FailedTransferCase{"receivingFails", 1, "400", true, true, true},
-                      FailedTransferCase{"sizeTooLargeToHold", 1, "4000000000", true, false, true},
-                      FailedTransferCase{"sizeNoNumber", 1, "12x", true, false, true}),
+    ::testing::Values(FailedTransferCase{"noRecord", 7, "400", false, false, false, false},
+                      FailedTransferCase{"selectionRefused", 1, "400", true, false, false, true},
+                      FailedTransferCase{"receivingFails", 1, "400", true, true, true, true},
+                      // Settled before anything is opened or asked.
+                      FailedTransferCase{"sizeTooLargeToHold", 1, "4000000000", false, false, false,
+                                         false},
+                      FailedTransferCase{"sizeNoNumber", 1, "12x", false, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QuillDriverTest, DeletingRenumbersTheRecordsBehindIt) {
@@ -259,9 +274,61 @@ TEST_F(QuillDriverTest, DeletingRenumbersTheRecordsBehindIt) {
     EXPECT_FALSE(camera->deleteImage(4));
     EXPECT_EQ(records(window).size(), 4u);
     EXPECT_EQ(records(window)[3]->cameraNumber, 4u);
+    // Whether it took place the camera's count tells first: it did not.
+    scriptRegister(port(), 10, 4);
     EXPECT_FALSE(camera->deleteImage(2));
+    EXPECT_TRUE(window.hasLine("...the camera holds 4 pictures: the delete of image #4 did not "
+                               "take place"));
     expectScriptDone();
 }
+
+struct UnconfirmedDeleteCase {
+    const char* name;
+    std::uint32_t count; // what the camera's count reads afterwards, of 3 before
+    bool tookPlace;
+    bool settled;
+};
+
+class UnconfirmedDeletes : public QuillDriverTest,
+                           public ::testing::WithParamInterface<UnconfirmedDeleteCase> {};
+
+// A delete whose completion never came may have happened: before any picture is named by its
+// number again, the camera's count settles it, so no wrong picture is fetched or erased.
+TEST_P(UnconfirmedDeletes, AreSettledByThePictureCountBeforeAPictureIsNamed) {
+    const UnconfirmedDeleteCase& c = GetParam();
+    list({10, 20, 30});
+    port().expect(selectImage(1), {0x06});
+    port().expect(hostPacket(0x43, {0x02, 0x07, 0x00}), {0x06});
+    EXPECT_FALSE(camera->deleteImage(1));
+    EXPECT_EQ(records(window).size(), 3u);
+    expectScriptDone();
+
+    scriptRegister(port(), 10, c.count);
+    if (c.settled) {
+        port().expect(selectImage(c.tookPlace ? 1 : 2), {0x06});
+        scriptData(port(), readDataRequest(0x0E), pattern(20));
+    }
+    EXPECT_EQ(camera->transferImage(2), c.settled);
+    expectScriptDone();
+    EXPECT_EQ(records(window).size(), c.tookPlace ? 2u : 3u);
+    EXPECT_EQ(findImageRecord(2)->cameraNumber, c.tookPlace ? 1u : 2u);
+    if (c.settled) {
+        EXPECT_EQ(fileBytes(folder / "00000002.jpg"), pattern(20));
+    } else {
+        // Still unsettled: the next request asks again, and names nothing meanwhile.
+        scriptRegister(port(), 10, c.count);
+        EXPECT_FALSE(camera->deleteImage(3));
+        EXPECT_EQ(records(window).size(), 3u);
+        expectScriptDone();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, UnconfirmedDeletes,
+                         ::testing::Values(UnconfirmedDeleteCase{"tookPlace", 2, true, true},
+                                           UnconfirmedDeleteCase{"didNotTakePlace", 3, false, true},
+                                           UnconfirmedDeleteCase{"countMakesNoSense", 1, false,
+                                                                 false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct PlacementCase {
     const char* name;

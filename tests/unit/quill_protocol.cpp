@@ -26,13 +26,13 @@ TEST_F(QuillProtocolTest, PacketsOnTheWire) {
     EXPECT_EQ(value, 3u);
     EXPECT_TRUE(window.hasLine("sending command to read word from register 0x0A"));
     EXPECT_TRUE(window.hasLine("...word: 3"));
-    // A data read of nothing sends the request and reads nothing.
+    // A data read of nothing sends the request and, from a camera that sends nothing back,
+    // succeeds without a status text.
     port().expect({0x1B, 0x43, 0x02, 0x00, 0x04, 0x0E, 0x12, 0x00});
     port().expect({0x1B, 0x43, 0x02, 0x00, 0x04, 0x0F, 0x13, 0x00});
     window.clearRecords();
     EXPECT_TRUE(camera->readData(0x0E, nullptr, 0));
     EXPECT_TRUE(camera->readData(0x0F, nullptr, 0));
-    EXPECT_EQ(window.countLinesStartingWith("...reading"), 0);
     EXPECT_TRUE(window.statusTexts().empty());
     expectScriptDone();
 }
@@ -252,33 +252,63 @@ Bytes announcing(unsigned length, std::size_t carried) {
 
 INSTANTIATE_TEST_SUITE_P(
     Packets, BrokenReads,
-    ::testing::Values(BrokenReadCase{"wrongChecksum",
-                                     300,
-                                     dataPacket(pattern(100, 1), 1),
-                                     {0x11},
-                                     "ERROR: checksum does not match (11710, 11711)"},
-                      BrokenReadCase{"cutOffInTheData",
-                                     300,
-                                     shortened(dataPacket(pattern(100, 1)), 50),
-                                     {},
-                                     "...WARNING: only 46 of a 100-byte packet were read"},
-                      BrokenReadCase{"cutOffBeforeTheChecksum",
-                                     300,
-                                     shortened(dataPacket(pattern(100, 1)), 104),
-                                     {},
-                                     "...WARNING: only 0 of a 2-byte packet were read"},
-                      BrokenReadCase{
-                          "moreThanThePacketArea",
-                          5000,
-                          announcing(2049, 2049),
-                          {},
-                          "...ERROR: packet announces 2049 bytes where at most 2048 fit"},
-                      BrokenReadCase{"moreThanIsStillExpected",
-                                     150,
-                                     announcing(51, 51),
-                                     {},
-                                     "...ERROR: packet announces 51 bytes where at most 50 fit"}),
+    ::testing::Values(
+        BrokenReadCase{"wrongChecksum",
+                       300,
+                       dataPacket(pattern(100, 1), 1),
+                       {0x11},
+                       "ERROR: checksum does not match (11710, 11711)"},
+        BrokenReadCase{"cutOffInTheData",
+                       300,
+                       shortened(dataPacket(pattern(100, 1)), 50),
+                       {},
+                       "...WARNING: only 46 of a 100-byte packet were read"},
+        BrokenReadCase{"cutOffBeforeTheChecksum",
+                       300,
+                       shortened(dataPacket(pattern(100, 1)), 104),
+                       {},
+                       "...WARNING: only 0 of a 2-byte packet were read"},
+        // Read off whole and refused, so the camera ends the transfer and its
+        // bytes are not taken for the next answer.
+        BrokenReadCase{"moreThanThePacketArea",
+                       5000,
+                       announcing(2049, 2051),
+                       {0x11},
+                       "...ERROR: packet announces 2049 bytes where at most 2048 fit"},
+        BrokenReadCase{"moreThanIsStillExpected",
+                       150,
+                       announcing(51, 53),
+                       {0x11},
+                       "...ERROR: packet announces 51 bytes where at most 50 fit"},
+        BrokenReadCase{"theLargestLengthThereIs",
+                       5000,
+                       announcing(65535, 65537),
+                       {0x11},
+                       "...ERROR: packet announces 65535 bytes where at most 2048 fit"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A family camera answers the read of an empty picture with one empty last packet; an older
+// one sends nothing at all. Either way nothing is left waiting for the next answer.
+TEST_F(QuillProtocolTest, AnEmptyReadTakesTheCamerasEmptyPacketIfOneComes) {
+    port().expect(readDataRequest(0x0E), Bytes{0x03, 0x00, 0x00, 0x00, 0x00, 0x00});
+    port().expect({0x06});
+    unsigned char none = 0xCC;
+    EXPECT_TRUE(camera->readData(0x0E, &none, 0));
+    EXPECT_EQ(none, 0xCC);
+    expectScriptDone();
+
+    port().expect(readDataRequest(0x0E));
+    EXPECT_TRUE(camera->readData(0x0E, &none, 0));
+    expectScriptDone();
+
+    // A packet with data is more than an empty picture holds.
+    port().expect(readDataRequest(0x0E), dataPacket(pattern(3)));
+    port().expect({0x11});
+    EXPECT_FALSE(camera->readData(0x0E, &none, 0));
+    EXPECT_EQ(none, 0xCC);
+    EXPECT_TRUE(window.hasLine("...ERROR: packet announces 3 bytes where at most 0 fit"));
+    expectScriptDone();
+}
 
 TEST_F(QuillProtocolTest, EmptyPacketsDoNotKeepTheReadGoingForEver) {
     port().expect(readDataRequest(0x0E), dataPacket({}));

@@ -9,6 +9,7 @@ namespace camsim {
 // means the first N go through.
 struct Faults {
     std::optional<unsigned> badChecksumEvery;  // every Nth data packet goes out with a bad checksum
+    bool badResends = false;                   // Kodak: a bad packet's resends are bad too
     std::optional<unsigned> noAckAfter;        // commands after the Nth get no acknowledgement
     std::optional<unsigned> silentAfterBytes;  // the camera sends nothing after N bytes
     std::optional<std::uint8_t> controlByte;   // DC210 packets carry this instead of 0x01
@@ -17,6 +18,8 @@ struct Faults {
     std::optional<unsigned> refuseSelect;      // Quill: picture N cannot be made the current one
     std::optional<unsigned> dataPacketSize;    // Quill: data packets carry N bytes, not 2048
     std::optional<unsigned> signatureCount;    // Quill: the wake-up is answered with N 0x15s
+    std::optional<unsigned> emptyPicture;      // Quill: picture N holds no data (size 0)
+    std::optional<unsigned> slowDeleteMs;      // Quill: a delete takes N ms between 0x06 and 0x05
 };
 
 } // namespace camsim

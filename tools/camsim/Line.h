@@ -48,6 +48,8 @@ public:
     void unread(std::uint8_t byte) { received_.push_front(byte); }
     // Drops what the host sends until it has been quiet for `quietMs`.
     void discardUntilQuiet(int quietMs);
+    // The camera is busy for `ms`: what the host sends meanwhile waits on the line.
+    void pause(int ms) { waitUntil(Clock::now() + std::chrono::milliseconds(ms)); }
 
     void send(const Bytes& bytes);
     void send(std::uint8_t byte) { send(Bytes{byte}); }

@@ -14,6 +14,7 @@ const char* const usageText =
     "        toshiba, quill (Quill family)\n"
     "faults:\n"
     "  --bad-checksum-every N   every Nth data packet has a bad checksum (a Kodak resend is good)\n"
+    "  --bad-resends            Kodak: a bad packet's resends are bad too\n"
     "  --no-ack-after N         commands after the Nth are not acknowledged\n"
     "  --silent-after N         the camera sends nothing after N bytes\n"
     "  --control-byte B         DC210 data packets carry control byte B instead of 0x01\n"
@@ -22,7 +23,9 @@ const char* const usageText =
     "  --reject-host-packet N   Kodak: every host packet is answered 0xE3 N times before 0xD2\n"
     "  --refuse-select N        Quill: picture N cannot be selected\n"
     "  --packet-size N          Quill: data packets carry N bytes instead of 2048\n"
-    "  --signature-count N      Quill: the wake-up byte is answered with N signature bytes\n";
+    "  --signature-count N      Quill: the wake-up byte is answered with N signature bytes\n"
+    "  --empty-picture N        Quill: picture N holds no data (its size reads 0)\n"
+    "  --slow-delete MS         Quill: erasing a picture takes MS milliseconds after its 0x06\n";
 
 namespace {
 
@@ -66,6 +69,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             options.checkLine = true;
         else if (option == "--bad-checksum-every")
             options.faults.badChecksumEvery = count(1);
+        else if (option == "--bad-resends")
+            options.faults.badResends = true;
         else if (option == "--no-ack-after")
             options.faults.noAckAfter = count(0);
         else if (option == "--silent-after")
@@ -86,6 +91,10 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             options.faults.dataPacketSize = n;
         } else if (option == "--signature-count")
             options.faults.signatureCount = count(0);
+        else if (option == "--empty-picture")
+            options.faults.emptyPicture = count(1);
+        else if (option == "--slow-delete")
+            options.faults.slowDeleteMs = static_cast<unsigned>(number(option, value(), 600000));
         else
             throw UsageError("unknown option " + option);
     }
@@ -95,10 +104,13 @@ Options parseOptions(const std::vector<std::string>& arguments) {
                          "toshiba or quill");
     if (options.faults.hostPacketRejections != 0 && quill)
         throw UsageError("--reject-host-packet applies to the Kodak models only");
+    if (options.faults.badResends && quill)
+        throw UsageError("--bad-resends applies to the Kodak models only");
     if (!quill && (options.faults.refuseSelect || options.faults.dataPacketSize ||
-                   options.faults.signatureCount))
-        throw UsageError("--refuse-select, --packet-size and --signature-count apply to the "
-                         "Quill family only");
+                   options.faults.signatureCount || options.faults.emptyPicture ||
+                   options.faults.slowDeleteMs))
+        throw UsageError("--refuse-select, --packet-size, --signature-count, --empty-picture and "
+                         "--slow-delete apply to the Quill family only");
     // Only the DC210 frames its packets with a control byte.
     if (options.faults.controlByte && options.model != "dc210")
         throw UsageError("--control-byte applies to the dc210 only");

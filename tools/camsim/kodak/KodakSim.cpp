@@ -130,7 +130,8 @@ bool KodakSim::sendData(const Bytes& data, size_t packetSize) {
             if (answer == accepted)
                 break;
             if (answer == resend) {
-                packet.back() = sum;
+                if (!faults_.badResends)
+                    packet.back() = sum;
                 continue;
             }
             // Silence, or a host that has moved on: this transfer is over, and a byte that

@@ -74,6 +74,8 @@ QuillSim::QuillSim(std::string model, ImageStore& store, const Faults& faults)
     // No card in this family: the card's pictures join internal memory, behind it.
     std::move(store.card.begin(), store.card.end(), std::back_inserter(store.memory));
     store.card.clear();
+    if (faults_.emptyPicture && *faults_.emptyPicture <= pictures_.size())
+        pictures_[*faults_.emptyPicture - 1].data.clear();
     for (const auto& picture : pictures_)
         thumbnails_.push_back(encodeJpeg(picture.thumbnail80, thumbnailQuality));
 }
@@ -223,6 +225,8 @@ void QuillSim::action(std::uint8_t number) {
     if (number != actionDelete || current() == nullptr)
         return;
     line_->send(acknowledgement);
+    if (faults_.slowDeleteMs)
+        line_->pause(static_cast<int>(*faults_.slowDeleteMs));
     // Later pictures move down by one, so the current number names the next one now.
     pictures_.erase(pictures_.begin() + static_cast<long>(currentImage_ - 1));
     thumbnails_.erase(thumbnails_.begin() + static_cast<long>(currentImage_ - 1));
@@ -241,10 +245,11 @@ void QuillSim::readData(std::uint8_t dataRegister) {
 
 // Packets of up to 2048 data bytes: two leading bytes, 02 00 while more follow and 03 00 on the
 // last, then the length, the data and the 16-bit sum. Each waits for the host's 0x06; 0x11,
-// silence or anything else ends the transfer. An empty file is no packet at all.
+// silence or anything else ends the transfer. An empty file is one empty last packet.
 void QuillSim::sendData(const Bytes& data) {
     const size_t chunk = faults_.dataPacketSize.value_or(packetData);
-    for (size_t offset = 0; offset < data.size(); offset += chunk) {
+    size_t offset = 0;
+    do {
         size_t n = std::min(chunk, data.size() - offset);
         bool last = offset + n == data.size();
         Bytes packet{static_cast<std::uint8_t>(last ? 0x03 : 0x02), 0x00};
@@ -265,7 +270,7 @@ void QuillSim::sendData(const Bytes& data) {
         if (answer && *answer != refusal)
             line_->unread(*answer);
         return;
-    }
+    } while ((offset += chunk) < data.size());
 }
 
 } // namespace camsim
