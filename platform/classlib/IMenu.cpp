@@ -6,6 +6,7 @@
 #include "IPopUpMenu.h"
 #include "IResourceLibrary.h"
 #include "ITestSupport.h"
+#include "qt/ControlText.h"
 #include "qt/Widgets.h"
 #include "qt/WindowData.h"
 
@@ -55,16 +56,7 @@ struct IMenu::Data {
 namespace {
 
 QString qtText(const std::string& text) {
-    QString result;
-    for (QChar c : QString::fromStdString(text)) {
-        if (c == QLatin1Char('&'))
-            result += QStringLiteral("&&");
-        else if (c == QLatin1Char('~'))
-            result += QLatin1Char('&');
-        else
-            result += c;
-    }
-    return result;
+    return qtMnemonicText(text);
 }
 
 // A submenu item with a conditional cascade runs its default item when it is clicked itself.
