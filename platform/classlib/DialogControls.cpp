@@ -331,8 +331,8 @@ int neededWidth(QWidget* widget, const IDialogControl& control) {
 
 DialogUnits dialogUnits(const QFont& font,
                         const std::vector<std::pair<QWidget*, const IDialogControl*>>& controls) {
-    QFontMetricsF metrics(font);
-    DialogUnits units{metrics.averageCharWidth() / 4, metrics.height() / 8};
+    QFontMetrics metrics(font);
+    DialogUnits units{metrics.averageCharWidth() / 4.0, metrics.height() / 8.0};
     for (const auto& [widget, control] : controls) {
         if (control->width <= 0 || control->text.empty())
             continue;

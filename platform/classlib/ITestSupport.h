@@ -121,6 +121,15 @@ bool saveHelpWindowPng(const std::string& path);
 // The window's size on the screen, with the frame's own decorations left out.
 ISize shownSize(const IWindow& window);
 
+// A container's column widths in pixels, in column order, and whether its view has a
+// horizontal scroll bar to show what is wider than the window.
+std::vector<long> containerColumnWidths(const IWindow& container);
+bool containerScrollsHorizontally(const IWindow& container);
+
+// A key typed as the window system delivers a user's key (so mnemonics and shortcuts see it),
+// at the focus of the window's frame.
+void keyClick(IWindow& window, char32_t character, bool alt);
+
 // The decorations a frame asks the window manager for, and whether task bars list it.
 struct FrameLook {
     bool titleBar = false;

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -318,6 +319,31 @@ bool saveHelpWindowPng(const std::string& path) {
 ISize shownSize(const IWindow& window) {
     QWidget* widget = widgetOf(&window);
     return widget ? ISize(widget->width(), widget->height()) : ISize();
+}
+
+std::vector<long> containerColumnWidths(const IWindow& container) {
+    std::vector<long> widths;
+    if (auto* view = qobject_cast<QTreeView*>(widgetOf(&container)))
+        for (int i = 0; i < view->header()->count(); ++i)
+            widths.push_back(view->header()->sectionSize(i));
+    return widths;
+}
+
+bool containerScrollsHorizontally(const IWindow& container) {
+    auto* view = qobject_cast<QTreeView*>(widgetOf(&container));
+    return view && view->horizontalScrollBar()->isVisible() &&
+           view->horizontalScrollBar()->maximum() > 0;
+}
+
+void keyClick(IWindow& window, char32_t character, bool alt) {
+    QWidget* widget = widgetOf(&window);
+    if (!widget)
+        return;
+    if (QWidget* focus = widget->window()->focusWidget())
+        widget = focus;
+    QString text = QString::fromUcs4(&character, 1);
+    QTest::keyClick(widget, static_cast<Qt::Key>(text.toUpper().at(0).unicode()),
+                    alt ? Qt::AltModifier : Qt::NoModifier);
 }
 
 FrameLook frameLook(const IWindow& frame) {
