@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,17 @@ const ITestSupport::ShownText* find(const std::vector<ITestSupport::ShownText>& 
     return nullptr;
 }
 
+// Each text is on the screen as given, whole and without a "~".
+void expectShown(const IWindow& window, std::initializer_list<const char*> wanted) {
+    auto texts = ITestSupport::shownTexts(window);
+    for (const char* shown : wanted) {
+        const ITestSupport::ShownText* text = find(texts, shown);
+        ASSERT_NE(text, nullptr) << shown;
+        EXPECT_FALSE(text->showsTilde) << shown;
+        EXPECT_TRUE(text->whole) << shown;
+    }
+}
+
 TEST(ClasslibMnemonics, TextsSetAfterConstructionShowTheirMnemonicAndAmpersand) {
     IFrameWindow frame("mnemonics test", 7600);
     IMultiCellCanvas canvas(7601, &frame, &frame);
@@ -57,13 +69,7 @@ TEST(ClasslibMnemonics, TextsSetAfterConstructionShowTheirMnemonicAndAmpersand) 
     frame.setFocus();
     ITestSupport::processEvents();
 
-    auto texts = ITestSupport::shownTexts(frame);
-    for (const char* shown : {"Go & stop", "Name", "Bits & pieces"}) {
-        const ITestSupport::ShownText* text = find(texts, shown);
-        ASSERT_NE(text, nullptr) << shown;
-        EXPECT_FALSE(text->showsTilde) << shown;
-        EXPECT_TRUE(text->whole) << shown;
-    }
+    expectShown(frame, {"Go & stop", "Name", "Bits & pieces"});
     EXPECT_EQ(button.text(), "~Go & stop");
     EXPECT_EQ(label.text(), "~Name");
     EXPECT_EQ(plain.text(), "Bits & pieces");
@@ -111,17 +117,11 @@ TEST(ClasslibMnemonics, TemplateTextsAndTabsShowTheirMnemonic) {
     frame.show();
     ITestSupport::processEvents();
 
-    auto texts = ITestSupport::shownTexts(frame);
-    for (const char* shown : {"Check & see", "Group & more", "First & only"}) {
-        const ITestSupport::ShownText* text = find(texts, shown);
-        ASSERT_NE(text, nullptr) << shown;
-        EXPECT_FALSE(text->showsTilde) << shown;
-        EXPECT_TRUE(text->whole) << shown;
-    }
+    expectShown(frame, {"Check & see", "Group & more", "First & only"});
     EXPECT_EQ(check.text(), "~Check & see");
     EXPECT_EQ(notebook.tabText(0), "~First & only");
     check.setText("C~hanged & later");
-    EXPECT_NE(find(ITestSupport::shownTexts(frame), "Changed & later"), nullptr);
+    expectShown(frame, {"Changed & later"});
     EXPECT_EQ(check.text(), "C~hanged & later");
 }
 
