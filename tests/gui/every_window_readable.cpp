@@ -211,6 +211,12 @@ TEST_F(EveryWindowReadable, EveryMessageBoxTheProgramRaises) {
     std::filesystem::remove("zotra.ini");
 
     window = std::make_unique<MainWindow>();
+    // The camera thread's box for a class library exception, which no test can provoke there:
+    // its title and style as the thread shows it, the text of an exception the library raises.
+    raised.push_back(IMessageBox::Shown{
+        "CameraThread Exception Error",
+        "Profile \"zotra.ini\": no key \"Camera Type\" in application \"Connection Settings\"",
+        IMessageBox::okButton | IMessageBox::errorIcon, window.get()});
     std::set<std::string> seen;
     for (const IMessageBox::Shown& box : raised) {
         std::vector<ITestSupport::ShownText> texts;
@@ -228,7 +234,7 @@ TEST_F(EveryWindowReadable, EveryMessageBoxTheProgramRaises) {
         expectReadable("message box \"" + box.text + "\"", texts);
         EXPECT_TRUE(shows(texts, box.text)) << box.text;
     }
-    EXPECT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen.size(), 6u);
 }
 
 TEST_F(EveryWindowReadable, HelpOkAndCancelClickedWithTheMouse) {
