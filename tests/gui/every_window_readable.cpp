@@ -17,12 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -202,7 +204,14 @@ TEST_F(EveryWindowReadable, EveryMessageBoxTheProgramRaises) {
                               "Automatically Connect=0\nTimeout=2\nExtended Buffer=0\n"
                               "Camera Type=9\n");
     window = std::make_unique<MainWindow>();
-    ASSERT_TRUE(appRunMainLoopUntil([&] { return count() == 4; }));
+    // The window closes itself, which ends a main loop; the start-up thread works on it until
+    // it is done, and only then may it go.
+    auto refused = [&] { return count() == 4 && window->startUpFinished(); };
+    for (int pass = 0; pass < 6000 && !refused(); ++pass) {
+        ITestSupport::processEventsUntil(refused, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(refused());
     window.reset();
     appWriteFile("zotra.ini", "[ZOTRA Main Window]\nx1=10\n");
     runZotra();
@@ -211,6 +220,7 @@ TEST_F(EveryWindowReadable, EveryMessageBoxTheProgramRaises) {
     std::filesystem::remove("zotra.ini");
 
     window = std::make_unique<MainWindow>();
+    ASSERT_TRUE(appRunMainLoopUntil([&] { return window->startUpFinished(); }));
     // The camera thread's box for a class library exception, which no test can provoke there:
     // its title and style as the thread shows it, the text of an exception the library raises.
     raised.push_back(IMessageBox::Shown{
