@@ -78,7 +78,7 @@ TEST(ClasslibMnemonics, TextsSetAfterConstructionShowTheirMnemonicAndAmpersand) 
     EXPECT_EQ(ITestSupport::focusWindowIn(frame), &field) << "Alt+N leads to the field";
     ITestSupport::keyClick(frame, 'g', true);
     // A mnemonic presses the button the way a click does, after its short pressed look.
-    ITestSupport::processEventsUntil([&] { return !commands.seen.empty(); });
+    ITestSupport::processEventsUntil([&] { return !commands.seen.empty(); }, 300);
     EXPECT_EQ(commands.seen, std::vector<unsigned long>{7602}) << "Alt+G presses the button";
     commands.stopHandlingEventsFor(&canvas);
 }
