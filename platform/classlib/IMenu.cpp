@@ -385,16 +385,7 @@ MenuItemLook menuItemLook(const IMenu& menu, unsigned long itemId) {
         look.keyText = shown.mid(tab + 1).toStdString();
         shown = shown.left(tab);
     }
-    QString plain;
-    for (int i = 0; i < shown.size(); ++i) {
-        if (shown[i] == QLatin1Char('&') && i + 1 < shown.size()) {
-            ++i;
-            if (shown[i] != QLatin1Char('&') && look.mnemonic == 0)
-                look.mnemonic = shown[i].unicode();
-        }
-        plain += shown[i];
-    }
-    look.text = plain.toStdString();
+    look.text = drawnText(shown, &look.mnemonic).toStdString();
     look.enabled = action->isEnabled();
     look.checkable = action->isCheckable();
     look.checked = action->isCheckable() && action->isChecked();

@@ -3,6 +3,7 @@
 
 #include "ITestSupport.h"
 
+#include "qt/ControlText.h"
 #include "qt/WindowData.h"
 
 #include <QAbstractItemView>
@@ -32,17 +33,6 @@
 namespace ITestSupport {
 
 namespace {
-
-// What a widget that reads "&" as the mnemonic marker draws.
-QString withoutMarkers(const QString& text) {
-    QString result;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
-            ++i;
-        result += text[i];
-    }
-    return result;
-}
 
 // The part of the widget (its own coordinates) that its parents up to the root leave visible.
 QRect visiblePart(const QWidget* widget, const QWidget* root) {
@@ -100,15 +90,14 @@ private:
                 if (!action->isVisible() || action->isSeparator())
                     continue;
                 QRect place = menuBar->actionGeometry(action);
-                add("menu", withoutMarkers(action->text()),
-                    !place.isEmpty() && inside(widget, place));
+                add("menu", drawnText(action->text()), !place.isEmpty() && inside(widget, place));
                 if (QMenu* menu = action->menu())
                     visitMenu(menu);
             }
         } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
             const int space = style->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabs);
             for (int i = 0; i < tabs->count(); ++i) {
-                QString text = withoutMarkers(tabs->tabText(i));
+                QString text = drawnText(tabs->tabText(i));
                 QRect place = tabs->tabRect(i);
                 bool whole = inside(widget, place) &&
                              place.width() >= metrics.horizontalAdvance(text) + space;
@@ -138,7 +127,7 @@ private:
             option.textAlignment = group->alignment();
             QRect label = style->subControlRect(QStyle::CC_GroupBox, &option,
                                                 QStyle::SC_GroupBoxLabel, group);
-            add("group box", withoutMarkers(group->title()),
+            add("group box", drawnText(group->title()),
                 inside(widget, label) && group->rect().contains(label));
         } else if (auto* label = qobject_cast<QLabel*>(widget)) {
             visitLabel(label, metrics);
@@ -171,14 +160,14 @@ private:
             if (action->isSeparator())
                 continue;
             // A pop-up menu sizes itself to its items; only the markers can be wrong.
-            add("menu item", withoutMarkers(action->text()), true);
+            add("menu item", drawnText(action->text()), true);
             if (QMenu* submenu = action->menu())
                 visitMenu(submenu);
         }
     }
 
     void visitButton(QAbstractButton* button, const QFontMetrics& metrics) {
-        QString text = withoutMarkers(button->text());
+        QString text = drawnText(button->text());
         if (text.isEmpty())
             return;
         QStyleOptionButton option;
@@ -204,7 +193,7 @@ private:
     void visitLabel(QLabel* label, const QFontMetrics& metrics) {
         if (label->text().isEmpty() || label->windowType() == Qt::ToolTip)
             return;
-        QString text = label->buddy() ? withoutMarkers(label->text()) : label->text();
+        QString text = label->buddy() ? drawnText(label->text()) : label->text();
         if (label->textFormat() == Qt::RichText ||
             (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
             text = QTextDocumentFragment::fromHtml(text).toPlainText();

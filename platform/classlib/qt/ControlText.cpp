@@ -65,6 +65,21 @@ std::string programMnemonicText(const QString& text) {
     return result.toStdString();
 }
 
+QString drawnText(const QString& text, char32_t* mnemonic) {
+    if (mnemonic)
+        *mnemonic = 0;
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) {
+            ++i;
+            if (mnemonic && text[i] != QLatin1Char('&') && *mnemonic == 0)
+                *mnemonic = text[i].unicode();
+        }
+        plain += text[i];
+    }
+    return plain;
+}
+
 void setControlText(QWidget* widget, const std::string& text) {
     widget->setProperty(programTextProperty, QString::fromStdString(text));
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {

@@ -15,6 +15,10 @@ QString qtMnemonicText(const std::string& text);
 // The way back: "&OK" -> "~OK", "A && B" -> "A & B".
 std::string programMnemonicText(const QString& text);
 
+// What Qt draws for a text with "&" markers ("&OK" -> "OK", "A && B" -> "A & B"); the first
+// mnemonic letter goes to *mnemonic when asked for (0 when there is none).
+QString drawnText(const QString& text, char32_t* mnemonic = nullptr);
+
 // Gives a button, check box, radio button, group box or static text the program's text. A
 // static text with a mnemonic hands the focus to the control that follows it, as the window
 // system's static texts do; one without shows "&" as it is.
