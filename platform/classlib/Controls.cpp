@@ -53,8 +53,8 @@ void createControl(IWindow* window, unsigned long id, IWindow* parent, IWindow* 
                                                                         : Qt::ClickFocus);
         // A button that a pointer click must not give the focus to keeps only what is left.
         if (qobject_cast<QAbstractButton*>(widget) && style.contains(IButton::noPointerFocus))
-            widget->setFocusPolicy(
-                static_cast<Qt::FocusPolicy>(widget->focusPolicy() & ~Qt::ClickFocus));
+            widget->setFocusPolicy((widget->focusPolicy() & Qt::TabFocus) ? Qt::TabFocus
+                                                                          : Qt::NoFocus);
     });
 }
 
