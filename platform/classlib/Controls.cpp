@@ -10,12 +10,14 @@
 #include "IMultiCellCanvas.h"
 #include "IPushButton.h"
 #include "IStaticText.h"
+#include "qt/ControlText.h"
 #include "qt/Widgets.h"
 #include "qt/WindowData.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -49,6 +51,10 @@ void createControl(IWindow* window, unsigned long id, IWindow* parent, IWindow* 
         if (!style.contains(IControl::tabStop))
             widget->setFocusPolicy(widget->focusPolicy() == Qt::NoFocus ? Qt::NoFocus
                                                                         : Qt::ClickFocus);
+        // A button that a pointer click must not give the focus to keeps only what is left.
+        if (qobject_cast<QAbstractButton*>(widget) && style.contains(IButton::noPointerFocus))
+            widget->setFocusPolicy((widget->focusPolicy() & Qt::TabFocus) ? Qt::TabFocus
+                                                                          : Qt::NoFocus);
     });
 }
 
@@ -114,10 +120,9 @@ ITextControl& ITextControl::setText(const std::string& text) {
             field->setTextNow(value);
         else if (auto* line = qobject_cast<QLineEdit*>(w))
             line->setText(value);
-        else if (auto* label = qobject_cast<QLabel*>(w))
-            label->setText(value);
-        else if (auto* button = qobject_cast<QAbstractButton*>(w))
-            button->setText(value);
+        else if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                 qobject_cast<QGroupBox*>(w))
+            setControlText(w, text);
         else
             w->setWindowTitle(value);
         reportTextSet(*this, text);
@@ -132,11 +137,7 @@ std::string ITextControl::text() const {
             result = field->fieldText().toStdString();
         else if (auto* line = qobject_cast<QLineEdit*>(w))
             result = line->text().toStdString();
-        else if (auto* label = qobject_cast<QLabel*>(w))
-            result = label->text().toStdString();
-        else if (auto* button = qobject_cast<QAbstractButton*>(w))
-            result = button->text().toStdString();
-        else
+        else if (!controlText(w, result))
             result = w->windowTitle().toStdString();
     });
     return result;
@@ -294,8 +295,6 @@ IPushButton::IPushButton(unsigned long id, IWindow* parent, IWindow* owner,
                          const IRectangle& initial, const Style& style) {
     createControl<QPushButton>(this, id, parent, owner, initial, style, [&](QPushButton* button) {
         button->setDefault(style.contains(defaultButton));
-        if (style.contains(noPointerFocus))
-            button->setFocusPolicy(Qt::TabFocus);
         IWindow* self = this;
         auto token = data().token;
         bool helpButton = style.contains(help);
@@ -329,8 +328,6 @@ ICustomButton::ICustomButton(unsigned long id, IWindow* parent, IWindow* owner,
                              const IRectangle& initial, const Style& style) {
     createControl<LatchButton>(this, id, parent, owner, initial, style, [&](LatchButton* button) {
         button->latchable = style.contains(latchable);
-        if (style.contains(noPointerFocus))
-            button->setFocusPolicy(Qt::TabFocus);
         IWindow* self = this;
         auto token = data().token;
         QObject::connect(button, &QPushButton::clicked, [token, self, button] {

@@ -16,6 +16,7 @@
 #include "ISystemMenu.h"
 #include "ITextSpinButton.h"
 #include "SelectHandlerBase.h"
+#include "qt/ControlText.h"
 #include "qt/Widgets.h"
 #include "qt/WindowData.h"
 
@@ -28,9 +29,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -108,7 +112,11 @@ protected:
 
 class NotebookWidget : public QTabWidget {
 public:
-    explicit NotebookWidget(QWidget* parent) : QTabWidget(parent) {}
+    // Every tab shows whole: the notebook is as wide as its row of tabs needs, never scrolled.
+    explicit NotebookWidget(QWidget* parent) : QTabWidget(parent) {
+        tabBar()->setUsesScrollButtons(false);
+        tabBar()->setElideMode(Qt::ElideNone);
+    }
     unsigned long styleBits = 0;
     QSize tabSize;
     QColor tabBackground;
@@ -229,10 +237,10 @@ QWidget* makeControl(const IDialogControl& control, QWidget* page, IWindow* page
     auto token = pageWindow->data().token;
     switch (control.kind) {
     case IDialogControl::groupBox:
-        widget = new QGroupBox(QString::fromStdString(control.text), page);
+        widget = new QGroupBox(page);
         break;
     case IDialogControl::label: {
-        auto* label = new QLabel(QString::fromStdString(control.text), page);
+        auto* label = new QLabel(page);
         label->setAlignment(alignment);
         widget = label;
         break;
@@ -240,15 +248,13 @@ QWidget* makeControl(const IDialogControl& control, QWidget* page, IWindow* page
     case IDialogControl::checkBox:
     case IDialogControl::manualCheckBox: {
         auto* box = new CheckBoxWidget(control.kind == IDialogControl::checkBox, page);
-        box->setText(QString::fromStdString(control.text));
         QObject::connect(box, &QAbstractButton::clicked,
                          [box] { notify(box, IControlEvent::select); });
         widget = box;
         break;
     }
     case IDialogControl::pushButton: {
-        auto* button =
-            new QPushButton(QString::fromStdString(control.text).replace('~', '&'), page);
+        auto* button = new QPushButton(page);
         unsigned long id = control.id;
         // A template's button reports to its page, queued like the window system's notification.
         QObject::connect(button, &QAbstractButton::clicked, [token, id] {
@@ -283,14 +289,58 @@ QWidget* makeControl(const IDialogControl& control, QWidget* page, IWindow* page
         break;
     }
     }
-    if (control.kind == IDialogControl::checkBox || control.kind == IDialogControl::manualCheckBox)
-        static_cast<QAbstractButton*>(widget)->setText(
-            QString::fromStdString(control.text).replace('~', '&'));
+    setControlText(widget, control.text);
     widget->setProperty(templateIdProperty, static_cast<qulonglong>(control.id));
     widget->installEventFilter(focusWatcher());
     if (!(control.flags & IDialogControl::tabStop) && widget->focusPolicy() != Qt::NoFocus)
         widget->setFocusPolicy(Qt::ClickFocus);
     return widget;
+}
+
+// Template coordinates to pixels: a unit across is a quarter of the font's average character
+// width, a unit up an eighth of its height. Where a text of the template would not fit its
+// control at that width (a wider face than the template was drawn for), the unit across grows
+// until every text fits, so the page keeps its proportions and shows its texts whole.
+struct DialogUnits {
+    double x = 1;
+    double y = 1;
+    int across(long units) const { return static_cast<int>(units * x); }
+    int up(long units) const { return static_cast<int>(units * y); }
+};
+
+int neededWidth(QWidget* widget, const IDialogControl& control) {
+    switch (control.kind) {
+    case IDialogControl::label:
+    case IDialogControl::checkBox:
+    case IDialogControl::manualCheckBox:
+    case IDialogControl::groupBox:
+        return widget->minimumSizeHint().width();
+    case IDialogControl::pushButton: {
+        auto* button = static_cast<QPushButton*>(widget);
+        QStyle* style = button->style();
+        const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button) +
+                          style->pixelMetric(QStyle::PM_ButtonDefaultIndicator, nullptr, button);
+        const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+        return button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width() +
+               2 * frame + margin;
+    }
+    default:
+        return 0;
+    }
+}
+
+DialogUnits dialogUnits(const QFont& font,
+                        const std::vector<std::pair<QWidget*, const IDialogControl*>>& controls) {
+    QFontMetrics metrics(font);
+    DialogUnits units{metrics.averageCharWidth() / 4.0, metrics.height() / 8.0};
+    for (const auto& [widget, control] : controls) {
+        if (control->width <= 0 || control->text.empty())
+            continue;
+        units.x = std::max(units.x, std::ceil(neededWidth(widget, *control) * 100.0 /
+                                              static_cast<double>(control->width)) /
+                                        100.0);
+    }
+    return units;
 }
 
 QWidget* findTemplateControl(IWindow* parent, unsigned long id) {
@@ -348,15 +398,9 @@ IFrameWindow::IFrameWindow(DialogTemplate dialogTemplate, IWindow* parent, IWind
         QWidget* page = frame->body();
         QFont font = fontOf(dialog->font, QApplication::font());
         frame->setFont(font);
-        QFontMetrics metrics(font);
-        // Dialog units of the template's font.
-        auto across = [&](long units) {
-            return static_cast<int>(units * metrics.averageCharWidth() / 4);
-        };
-        auto up = [&](long units) { return static_cast<int>(units * metrics.height() / 8); };
-        page->setMinimumSize(across(dialog->width), up(dialog->height));
         applyColors(frame, dialog->foreground, dialog->background, std::nullopt);
         frame->setAutoFillBackground(true);
+        std::vector<std::pair<QWidget*, const IDialogControl*>> made;
         for (const IDialogControl& control : dialog->controls) {
             QWidget* widget = makeControl(control, page, this);
             if (!control.font.empty())
@@ -364,10 +408,27 @@ IFrameWindow::IFrameWindow(DialogTemplate dialogTemplate, IWindow* parent, IWind
             applyColors(widget, control.foreground, control.background, control.hiliteBackground);
             if (control.background)
                 widget->setAutoFillBackground(true);
-            widget->setGeometry(across(control.x), up(dialog->height - control.y - control.height),
-                                across(control.width), up(control.height));
-            widget->setVisible(!(control.flags & IDialogControl::hidden));
+            made.emplace_back(widget, &control);
         }
+        const DialogUnits units = dialogUnits(font, made);
+        page->setMinimumSize(units.across(dialog->width), units.up(dialog->height));
+        for (const auto& [widget, control] : made) {
+            QRect place(units.across(control->x),
+                        units.up(dialog->height - control->y - control->height),
+                        units.across(control->width), units.up(control->height));
+            // An entry field's border lies around the text area the template gives it.
+            if (control->kind == IDialogControl::entryField) {
+                const int border =
+                    widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+                place.adjust(-border, -border, border, border);
+            }
+            widget->setGeometry(place);
+            widget->setVisible(!(control->flags & IDialogControl::hidden));
+        }
+        // Now that the controls after them exist, a label's mnemonic can lead to its control.
+        for (const auto& [widget, control] : made)
+            if (control->kind == IDialogControl::label)
+                setControlText(widget, control->text);
         frame->setVisible(true);
     });
 }
@@ -516,7 +577,7 @@ INotebook& INotebook::addLastPage(const PageSettings& settings, IWindow* page) {
         QWidget* widget = widgetOf(page);
         if (!widget)
             return;
-        notebook->addTab(widget, QString::fromStdString(settings.tabText));
+        notebook->addTab(widget, qtMnemonicText(settings.tabText));
         notebook->applyLook();
     });
     return *this;
@@ -529,7 +590,7 @@ unsigned long INotebook::pageCount() const {
 std::string INotebook::tabText(unsigned long index) const {
     std::string result;
     withWidget<NotebookWidget>(this, [&](NotebookWidget* notebook) {
-        result = notebook->tabText(static_cast<int>(index)).toStdString();
+        result = programMnemonicText(notebook->tabText(static_cast<int>(index)));
     });
     return result;
 }

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -202,15 +203,61 @@ public:
         doItemsLayout();
         updateGeometry();
     }
-    // Room for the columns side by side and for the headings over three rows.
+    // Room for the columns side by side at their set widths or their headings' (cells wider
+    // than that scroll) and for the headings over three rows.
     QSize minimumSizeHint() const override {
         int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
-        for (int i = 0; i < model.columnCount({}); ++i)
-            width += header()->sectionSize(i);
+        for (int i = 0; i < model.columnCount({}); ++i) {
+            unsigned long set = model.columns[i]->displayWidth();
+            width += set ? static_cast<int>(set) : header()->sectionSizeHint(i);
+        }
         int height = 2 * frameWidth() + header()->sizeHint().height() + 3 * rowHeight();
         return QSize(width, height);
     }
     ICnrCtl* control() const { return dynamic_cast<ICnrCtl*>(windowOfWidget(this)); }
+
+    // A column with no width of its own is as wide as its heading or its widest cell. Rows
+    // added or changed widen it at once; removed rows are looked at again once the changes of
+    // the moment are done.
+    bool isAutoWidth(int column) const { return model.columns[column]->displayWidth() == 0; }
+    int cellWidth(int row, int column) const {
+        if (model.columns[column]->isIconColumn())
+            return 0;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        return itemDelegate()->sizeHint(option, model.index(row, column)).width();
+    }
+    void widenFor(int row) {
+        for (int column = 0; column < model.columnCount({}); ++column) {
+            if (!isAutoWidth(column))
+                continue;
+            int width = cellWidth(row, column);
+            if (width > header()->sectionSize(column))
+                header()->resizeSection(column, width);
+        }
+    }
+    void fitAutoWidths() {
+        for (int column = 0; column < model.columnCount({}); ++column) {
+            if (!isAutoWidth(column))
+                continue;
+            int width = header()->sectionSizeHint(column);
+            for (int row = 0; row < model.rowCount({}); ++row)
+                width = std::max(width, cellWidth(row, column));
+            header()->resizeSection(column, width);
+        }
+    }
+    void fitAutoWidthsSoon() {
+        if (fitQueued_)
+            return;
+        fitQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            fitQueued_ = false;
+            fitAutoWidths();
+        });
+    }
+
+private:
+    bool fitQueued_ = false;
 };
 
 CnrDelegate::CnrDelegate(CnrView* view) : QStyledItemDelegate(view), view_(view) {}
@@ -262,9 +309,8 @@ void applyColumnWidths(CnrView* view) {
         unsigned long width = view->model.columns[i]->displayWidth();
         if (width)
             view->header()->resizeSection(static_cast<int>(i), static_cast<int>(width));
-        else
-            view->resizeColumnToContents(static_cast<int>(i));
     }
+    view->fitAutoWidths();
 }
 
 } // namespace
@@ -302,6 +348,7 @@ void ICnrObj::refresh() {
             QModelIndex first = view->model.index(row, 0);
             QModelIndex last = view->model.index(row, view->model.columnCount({}) - 1);
             emit view->model.dataChanged(first, last);
+            view->widenFor(row);
             view->viewport()->update();
         });
     }
@@ -324,8 +371,13 @@ IContainerColumn::~IContainerColumn() {
 
 IContainerColumn& IContainerColumn::setHeadingText(const std::string& heading) {
     data_->heading = heading;
-    if (data_->container)
-        data_->container->refresh();
+    if (ICnrCtl* container = data_->container) {
+        withView(container, [&](CnrView* view) {
+            applyColumnWidths(view);
+            view->updateGeometry();
+        });
+        container->refresh();
+    }
     return *this;
 }
 std::string IContainerColumn::headingText() const {
@@ -538,6 +590,7 @@ ICnrCtl& ICnrCtl::addObject(const ICnrObj* newObject, ICnrObj* parentObject) {
         view->model.beginInsertRows({}, row, row);
         view->model.objects.push_back(object);
         view->model.endInsertRows();
+        view->widenFor(row);
         std::lock_guard lock(object->data().mutex);
         object->data().containers.push_back(this);
     });
@@ -552,6 +605,7 @@ ICnrCtl& ICnrCtl::removeObject(ICnrObj* object) {
         view->model.beginRemoveRows({}, row, row);
         view->model.objects.erase(view->model.objects.begin() + row);
         view->model.endRemoveRows();
+        view->fitAutoWidthsSoon();
         std::lock_guard lock(object->data().mutex);
         auto& containers = object->data().containers;
         containers.erase(std::remove(containers.begin(), containers.end(), this), containers.end());
@@ -587,6 +641,7 @@ ICnrCtl& ICnrCtl::removeAllObjects() {
         }
         view->model.objects.clear();
         view->model.endResetModel();
+        applyColumnWidths(view);
     });
     return *this;
 }

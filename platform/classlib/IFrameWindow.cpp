@@ -51,6 +51,25 @@ void FrameWidget::changeEvent(QEvent* event) {
     }
 }
 
+namespace {
+// Only the decorations the style names. A frame that is not to be listed in the window list is
+// a tool window, which task bars leave out.
+Qt::WindowFlags frameFlags(const IWindow::Style& style) {
+    Qt::WindowFlags flags =
+        style.contains(IFrameWindow::windowList) ? Qt::Window : Qt::WindowFlags(Qt::Tool);
+    flags |= Qt::CustomizeWindowHint;
+    if (style.contains(IFrameWindow::titleBar))
+        flags |= Qt::WindowTitleHint;
+    if (style.contains(IFrameWindow::systemMenu))
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style.contains(IFrameWindow::minimizeButton))
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (style.contains(IFrameWindow::maximizeButton))
+        flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
+} // namespace
+
 IFrameWindow::IFrameWindow(const std::string& title, unsigned long id, const Style& style)
     : IFrameWindow(id, nullptr, nullptr, IRectangle(), style, title) {}
 
@@ -64,6 +83,7 @@ IFrameWindow::IFrameWindow(unsigned long id, IWindow* parent, IWindow* owner,
     runOnMainThread([&] {
         installKeyRouting();
         auto* frame = new FrameWidget;
+        frame->setWindowFlags(frameFlags(style));
         frame->setWindowTitle(QString::fromStdString(title));
         attachWidget(this, frame);
         if (!initial.isEmpty())

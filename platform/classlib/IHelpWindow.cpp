@@ -177,7 +177,12 @@ void IHelpWindow::requestHelpFor(IWindow* window) {
         auto found = helpOfFrames().find(frame);
         if (found == helpOfFrames().end())
             return;
-        IWindow* focus = windowAtOrAbove(QApplication::focusWidget());
+        // The control that has the focus in the button's frame, even while the help viewer
+        // (another window) is the active one.
+        QWidget* focusWidget = widget->window()->focusWidget();
+        if (!focusWidget)
+            focusWidget = QApplication::focusWidget();
+        IWindow* focus = windowAtOrAbove(focusWidget);
         found->second->show(found->second->panelFor(focus ? focus->id() : 0));
     });
 }

@@ -6,6 +6,7 @@
 #include "IPopUpMenu.h"
 #include "IResourceLibrary.h"
 #include "ITestSupport.h"
+#include "qt/ControlText.h"
 #include "qt/Widgets.h"
 #include "qt/WindowData.h"
 
@@ -55,16 +56,7 @@ struct IMenu::Data {
 namespace {
 
 QString qtText(const std::string& text) {
-    QString result;
-    for (QChar c : QString::fromStdString(text)) {
-        if (c == QLatin1Char('&'))
-            result += QStringLiteral("&&");
-        else if (c == QLatin1Char('~'))
-            result += QLatin1Char('&');
-        else
-            result += c;
-    }
-    return result;
+    return qtMnemonicText(text);
 }
 
 // A submenu item with a conditional cascade runs its default item when it is clicked itself.
@@ -393,16 +385,7 @@ MenuItemLook menuItemLook(const IMenu& menu, unsigned long itemId) {
         look.keyText = shown.mid(tab + 1).toStdString();
         shown = shown.left(tab);
     }
-    QString plain;
-    for (int i = 0; i < shown.size(); ++i) {
-        if (shown[i] == QLatin1Char('&') && i + 1 < shown.size()) {
-            ++i;
-            if (shown[i] != QLatin1Char('&') && look.mnemonic == 0)
-                look.mnemonic = shown[i].unicode();
-        }
-        plain += shown[i];
-    }
-    look.text = plain.toStdString();
+    look.text = drawnText(shown, &look.mnemonic).toStdString();
     look.enabled = action->isEnabled();
     look.checkable = action->isCheckable();
     look.checked = action->isCheckable() && action->isChecked();

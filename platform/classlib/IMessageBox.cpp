@@ -61,6 +61,8 @@ IMessageBox::Response IMessageBox::show(const std::string& text, const Style& st
             parent = parent->window();
         QMessageBox box(parent);
         box.setWindowTitle(QString::fromStdString(shownTitle));
+        // The program's texts are plain; a "<" in a file name must not turn one into markup.
+        box.setTextFormat(Qt::PlainText);
         box.setText(QString::fromStdString(text));
         if (style.contains(errorIcon))
             box.setIcon(QMessageBox::Critical);

@@ -6,6 +6,7 @@
 #include "IKeyboardEvent.h"
 #include "IPoint.h"
 #include "IRectangle.h"
+#include "ISize.h"
 
 #include <functional>
 #include <string>
@@ -96,5 +97,54 @@ bool answerMessageBox(int response);
 // A box runs its own loop inside whatever loop shows it: this watches for the next box from
 // within, hands it to inspect and then answers it.
 void answerNextMessageBox(int response, std::function<void(const OpenMessageBox&)> inspect);
+
+// Every visible control of the window that shows a text, as the user sees it: the text drawn
+// (mnemonic markers taken out), whether a "~" is among it, and whether the whole of it is drawn
+// (not cut by the control or a parent, not elided). Menu bar items, tabs, headings, the cells
+// of the visible rows of a container or list, button, label, group box and field texts.
+struct ShownText {
+    std::string where; // kind and text, for a failure message
+    std::string text;
+    bool showsTilde = false;
+    bool whole = false;
+};
+std::vector<ShownText> shownTexts(const IWindow& window);
+// The same for the message box on the screen now (none: empty).
+std::vector<ShownText> shownTextsOfMessageBox();
+// The help viewer's window on the screen now, if any.
+std::vector<ShownText> shownTextsOfHelpWindow();
+// Writes what the window (or the message box, the help viewer on the screen) shows now as a
+// PNG file; false when there is nothing to grab or the file cannot be written.
+bool savePng(const IWindow& window, const std::string& path);
+bool saveMessageBoxPng(const std::string& path);
+bool saveHelpWindowPng(const std::string& path);
+// The window's size on the screen, with the frame's own decorations left out.
+ISize shownSize(const IWindow& window);
+
+// A container's column widths in pixels, in column order, and whether its view has a
+// horizontal scroll bar to show what is wider than the window.
+std::vector<long> containerColumnWidths(const IWindow& container);
+bool containerScrollsHorizontally(const IWindow& container);
+
+// A key typed as the window system delivers a user's key (so mnemonics and shortcuts see it),
+// at the focus of the window's frame.
+void keyClick(IWindow& window, char32_t character, bool alt);
+
+// The decorations a frame asks the window manager for, and whether task bars list it.
+struct FrameLook {
+    bool titleBar = false;
+    bool systemMenu = false;
+    bool minimizeButton = false;
+    bool maximizeButton = false;
+    bool listed = false;
+};
+FrameLook frameLook(const IWindow& frame);
+
+// A left mouse click at the middle of the window, delivered as the window system delivers a
+// user's click (so focus follows the control's rules for pointer clicks).
+void mouseClick(IWindow& window);
+// The window that has the input focus within the frame (the one it gets back when the frame is
+// active again), or 0.
+IWindow* focusWindowIn(const IWindow& frame);
 
 } // namespace ITestSupport

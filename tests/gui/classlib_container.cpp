@@ -162,3 +162,67 @@ TEST(ClasslibContainerOwnership, RecordsGoWithTheWindowWhenItsParentIsDestroyedF
 }
 
 } // namespace
+
+namespace {
+
+// A column with no width of its own beside the 96-pixel icon column.
+class ClasslibContainerWidths : public ::testing::Test {
+protected:
+    struct Named : ICnrObj {
+        explicit Named(std::string text) : name(std::move(text)) {}
+        std::string name;
+    };
+    IFrameWindow frame{"widths test", 7200};
+    ICnrCtl container{7201, &frame, &frame};
+    IContainerColumn icon;
+    IContainerColumn name{[](const ICnrObj& o) { return static_cast<const Named&>(o).name; }};
+
+    void SetUp() override {
+        icon.setHeadingText("Image").setDisplayWidth(96);
+        name.setHeadingText("Name of the picture");
+        container.addColumn(&icon);
+        container.addColumn(&name, &icon);
+        frame.setClient(&container);
+        frame.moveSizeTo(IRectangle(50, 50, 450, 450));
+        frame.show();
+        ITestSupport::processEvents();
+    }
+    void TearDown() override { container.deleteAllObjects(); }
+    long nameWidth() { return ITestSupport::containerColumnWidths(container).at(1); }
+    bool whole(const std::string& text) {
+        for (const auto& shown : ITestSupport::shownTexts(frame))
+            if (shown.text == text)
+                return shown.whole;
+        return false;
+    }
+};
+
+TEST_F(ClasslibContainerWidths, AColumnIsAsWideAsItsHeadingOrItsWidestCell) {
+    const long headingOnly = nameWidth();
+    EXPECT_TRUE(whole("Name of the picture"));
+    container.addObject(new Named("a"));
+    ITestSupport::processEvents();
+    EXPECT_EQ(nameWidth(), headingOnly) << "a short cell leaves the heading's width";
+
+    auto* wide = new Named("DCP_0001.JPG, longer than the heading");
+    container.addObject(wide);
+    ITestSupport::processEvents();
+    EXPECT_GT(nameWidth(), headingOnly);
+    EXPECT_TRUE(whole(wide->name));
+    EXPECT_EQ(ITestSupport::containerColumnWidths(container).at(0), 96);
+    EXPECT_FALSE(ITestSupport::containerScrollsHorizontally(container));
+
+    auto* wider = new Named(std::string(120, 'W'));
+    container.addObject(wider);
+    ITestSupport::processEvents();
+    EXPECT_TRUE(ITestSupport::containerScrollsHorizontally(container))
+        << "wider than the window, the view scrolls";
+
+    container.deleteObject(wider);
+    container.deleteObject(wide);
+    ITestSupport::processEvents();
+    EXPECT_EQ(nameWidth(), headingOnly) << "the removed cells no longer count";
+    EXPECT_EQ(ITestSupport::containerColumnWidths(container).at(0), 96);
+}
+
+} // namespace

@@ -1,5 +1,5 @@
 // A frame's rectangle, restore rectangle and moveSizeTo in bottom-left desktop coordinates,
-// in each window state.
+// in each window state; the decorations its style asks for.
 
 #include "IFrameWindow.h"
 #include "ITestSupport.h"
@@ -15,6 +15,27 @@ struct State {
 };
 
 class ClasslibFrame : public ::testing::TestWithParam<State> {};
+
+TEST(ClasslibFrameStyle, AFrameHasTheButtonsAndTheListEntryItsStyleNamesAndNoOthers) {
+    IFrameWindow full("full frame", 7301);
+    ITestSupport::FrameLook look = ITestSupport::frameLook(full);
+    EXPECT_TRUE(look.titleBar);
+    EXPECT_TRUE(look.systemMenu);
+    EXPECT_TRUE(look.minimizeButton);
+    EXPECT_TRUE(look.maximizeButton);
+    EXPECT_TRUE(look.listed);
+
+    IFrameWindow small(7302, IWindow::desktopWindow(), &full, IRectangle(),
+                       IFrameWindow::titleBar | IFrameWindow::systemMenu |
+                           IFrameWindow::minimizeButton | IFrameWindow::sizingBorder,
+                       "no maximize button, not listed");
+    look = ITestSupport::frameLook(small);
+    EXPECT_TRUE(look.titleBar);
+    EXPECT_TRUE(look.systemMenu);
+    EXPECT_TRUE(look.minimizeButton);
+    EXPECT_FALSE(look.maximizeButton);
+    EXPECT_FALSE(look.listed);
+}
 
 TEST_P(ClasslibFrame, RectRestoreRectAndMoveSizeToRoundTrip) {
     const State state = GetParam();

@@ -1,0 +1,362 @@
+// For the tests: what every control of a window shows, whether all of it is on the screen, a
+// picture of the window, and clicks as the window system delivers them.
+
+#include "ITestSupport.h"
+
+#include "qt/ControlText.h"
+#include "qt/WindowData.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextDocumentFragment>
+#include <QTreeView>
+
+namespace ITestSupport {
+
+namespace {
+
+// The part of the widget (its own coordinates) that its parents up to the root leave visible.
+QRect visiblePart(const QWidget* widget, const QWidget* root) {
+    QRect visible = widget->rect();
+    QPoint offset(0, 0);
+    for (const QWidget* w = widget; w && w != root; w = w->parentWidget()) {
+        offset += w->pos();
+        const QWidget* parent = w->parentWidget();
+        if (!parent)
+            break;
+        QRect parentArea = parent->rect().translated(-offset);
+        visible = visible.intersected(parentArea);
+    }
+    return visible;
+}
+
+class Survey {
+public:
+    explicit Survey(QWidget* root) : root_(root) {}
+
+    std::vector<ShownText> run() {
+        visit(root_);
+        for (QWidget* widget : root_->findChildren<QWidget*>())
+            if (widget->isVisibleTo(root_) && !widget->isWindow())
+                visit(widget);
+        return std::move(found_);
+    }
+
+private:
+    void add(const QString& kind, const QString& text, bool whole, QSize needed = {},
+             QSize room = {}) {
+        if (text.trimmed().isEmpty())
+            return;
+        ShownText shown;
+        shown.text = text.toStdString();
+        shown.where = (kind + " \"" + text + "\"").toStdString();
+        if (!whole && needed.isValid())
+            shown.where += " (needs " + std::to_string(needed.width()) + " x " +
+                           std::to_string(needed.height()) + ", has " +
+                           std::to_string(room.width()) + " x " + std::to_string(room.height()) +
+                           ")";
+        shown.showsTilde = text.contains(QLatin1Char('~'));
+        shown.whole = whole;
+        found_.push_back(std::move(shown));
+    }
+    bool inside(const QWidget* widget, const QRect& area) const {
+        return visiblePart(widget, root_).contains(area);
+    }
+
+    void visit(QWidget* widget) {
+        const QFontMetrics metrics(widget->font());
+        QStyle* style = widget->style();
+        if (auto* menuBar = qobject_cast<QMenuBar*>(widget)) {
+            for (QAction* action : menuBar->actions()) {
+                if (!action->isVisible() || action->isSeparator())
+                    continue;
+                QRect place = menuBar->actionGeometry(action);
+                add("menu", drawnText(action->text()), !place.isEmpty() && inside(widget, place));
+                if (QMenu* menu = action->menu())
+                    visitMenu(menu);
+            }
+        } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+            const int space = style->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabs);
+            for (int i = 0; i < tabs->count(); ++i) {
+                QString text = drawnText(tabs->tabText(i));
+                QRect place = tabs->tabRect(i);
+                bool whole = inside(widget, place) &&
+                             place.width() >= metrics.horizontalAdvance(text) + space;
+                add("tab", text, whole);
+            }
+        } else if (auto* header = qobject_cast<QHeaderView*>(widget)) {
+            if (header->orientation() != Qt::Horizontal)
+                return;
+            const int margin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int i = 0; i < header->count(); ++i) {
+                QString text = header->model()->headerData(i, Qt::Horizontal).toString();
+                QRect place(header->sectionViewportPosition(i), 0, header->sectionSize(i),
+                            header->height());
+                bool whole = place.width() >= metrics.horizontalAdvance(text) + 2 * margin &&
+                             visiblePart(header->viewport(), root_).contains(place);
+                add("heading", text, whole);
+            }
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+            visitCells(view);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            visitButton(button, metrics);
+        } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.text = group->title();
+            option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+            option.textAlignment = group->alignment();
+            QRect label = style->subControlRect(QStyle::CC_GroupBox, &option,
+                                                QStyle::SC_GroupBoxLabel, group);
+            add("group box", drawnText(group->title()),
+                inside(widget, label) && group->rect().contains(label));
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            visitLabel(label, metrics);
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = combo->isEditable();
+            option.frame = combo->hasFrame();
+            option.currentText = combo->currentText();
+            QRect field = style->subControlRect(QStyle::CC_ComboBox, &option,
+                                                QStyle::SC_ComboBoxEditField, combo);
+            bool whole = field.width() >= metrics.horizontalAdvance(combo->currentText()) &&
+                         field.height() >= metrics.height() && inside(widget, field);
+            add("list", combo->currentText(), whole);
+        } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+            // A field's own frame and the margins it keeps around its text.
+            const int frame = line->hasFrame()
+                                  ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, line)
+                                  : 0;
+            QRect text = line->rect().adjusted(frame + 2, frame, -frame - 2, -frame);
+            bool whole = text.width() >= metrics.horizontalAdvance(line->text()) &&
+                         text.height() >= metrics.height() && inside(widget, line->rect());
+            add("field", line->text(), whole,
+                QSize(metrics.horizontalAdvance(line->text()), metrics.height()), text.size());
+        }
+    }
+
+    void visitMenu(QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            // A pop-up menu sizes itself to its items; only the markers can be wrong.
+            add("menu item", drawnText(action->text()), true);
+            if (QMenu* submenu = action->menu())
+                visitMenu(submenu);
+        }
+    }
+
+    void visitButton(QAbstractButton* button, const QFontMetrics& metrics) {
+        QString text = drawnText(button->text());
+        if (text.isEmpty())
+            return;
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+        if (qobject_cast<QCheckBox*>(button))
+            contents = QStyle::SE_CheckBoxContents;
+        else if (qobject_cast<QRadioButton*>(button))
+            contents = QStyle::SE_RadioButtonContents;
+        QRect area = button->style()->subElementRect(contents, &option, button);
+        int needed = metrics.horizontalAdvance(text);
+        if (!button->icon().isNull())
+            needed += button->iconSize().width() + 4;
+        bool whole =
+            area.width() >= needed && area.height() >= metrics.height() && inside(button, area);
+        add(qobject_cast<QCheckBox*>(button) ? "check box" : "button", text, whole,
+            QSize(needed, metrics.height()), area.size());
+    }
+
+    void visitLabel(QLabel* label, const QFontMetrics& metrics) {
+        if (label->text().isEmpty() || label->windowType() == Qt::ToolTip)
+            return;
+        QString text = label->buddy() ? drawnText(label->text()) : label->text();
+        if (label->textFormat() == Qt::RichText ||
+            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
+            text = QTextDocumentFragment::fromHtml(text).toPlainText();
+        QRect area = label->contentsRect().adjusted(label->margin(), label->margin(),
+                                                    -label->margin(), -label->margin());
+        int flags = static_cast<int>(label->alignment());
+        if (label->wordWrap())
+            flags |= Qt::TextWordWrap;
+        QRect needed =
+            metrics.boundingRect(QRect(area.topLeft(), QSize(area.width(), 100000)), flags, text);
+        if (!label->wordWrap()) {
+            // Lines of the font's height, the leading between them.
+            const int lines = static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
+            needed = metrics.boundingRect(QRect(0, 0, 100000, 100000), flags, text);
+            needed.setHeight(lines * metrics.height() + (lines - 1) * metrics.leading());
+        }
+        bool whole = needed.width() <= area.width() && needed.height() <= area.height() &&
+                     inside(label, area);
+        add("text", text, whole, needed.size(), area.size());
+    }
+
+    void visitCells(QAbstractItemView* view) {
+        QAbstractItemModel* model = view->model();
+        if (!model)
+            return;
+        QWidget* viewport = view->viewport();
+        const QFontMetrics metrics(view->font());
+        const int margin =
+            view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QRect shown = visiblePart(viewport, root_);
+        // A list of log lines runs as wide as its longest line; only its markers are looked at.
+        const bool lines = qobject_cast<QListView*>(view) != nullptr;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                QModelIndex index = model->index(row, column);
+                QString text = model->data(index, Qt::DisplayRole).toString();
+                QRect cell = view->visualRect(index);
+                // The text's own band: rows scrolled partly out of the view are left aside.
+                QRect band(cell.left(), cell.center().y() - metrics.height() / 2, cell.width(),
+                           metrics.height());
+                if (text.isEmpty() || band.top() < shown.top() || band.bottom() > shown.bottom())
+                    continue;
+                const int needed = metrics.horizontalAdvance(text) + 2 * margin;
+                bool whole = lines || (cell.width() >= needed &&
+                                       cell.height() >= metrics.height() && shown.contains(band));
+                add(lines ? "line" : "cell", text, whole, QSize(needed, metrics.height()),
+                    shown.intersected(cell).size());
+            }
+        }
+    }
+
+    QWidget* root_;
+    std::vector<ShownText> found_;
+};
+
+QWidget* shownMessageBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+QWidget* shownHelpViewer() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* viewer = qobject_cast<QTextBrowser*>(widget); viewer && viewer->isVisible())
+            return viewer;
+    return nullptr;
+}
+
+bool saveWidget(QWidget* widget, const std::string& path) {
+    return widget && widget->grab().save(QString::fromStdString(path), "PNG");
+}
+
+} // namespace
+
+std::vector<ShownText> shownTexts(const IWindow& window) {
+    QWidget* widget = widgetOf(&window);
+    return widget ? Survey(widget).run() : std::vector<ShownText>();
+}
+
+std::vector<ShownText> shownTextsOfMessageBox() {
+    QWidget* box = shownMessageBox();
+    return box ? Survey(box).run() : std::vector<ShownText>();
+}
+
+std::vector<ShownText> shownTextsOfHelpWindow() {
+    QWidget* viewer = shownHelpViewer();
+    if (!viewer)
+        return {};
+    std::vector<ShownText> result = Survey(viewer).run();
+    // The panel's text flows to the viewer's width; only its markers can be wrong.
+    QString text = static_cast<QTextBrowser*>(viewer)->toPlainText();
+    ShownText panel;
+    panel.where = "help panel";
+    panel.text = text.toStdString();
+    panel.showsTilde = text.contains(QLatin1Char('~'));
+    panel.whole = true;
+    result.push_back(panel);
+    return result;
+}
+
+bool savePng(const IWindow& window, const std::string& path) {
+    return saveWidget(widgetOf(&window), path);
+}
+bool saveMessageBoxPng(const std::string& path) {
+    return saveWidget(shownMessageBox(), path);
+}
+bool saveHelpWindowPng(const std::string& path) {
+    return saveWidget(shownHelpViewer(), path);
+}
+
+ISize shownSize(const IWindow& window) {
+    QWidget* widget = widgetOf(&window);
+    return widget ? ISize(widget->width(), widget->height()) : ISize();
+}
+
+std::vector<long> containerColumnWidths(const IWindow& container) {
+    std::vector<long> widths;
+    if (auto* view = qobject_cast<QTreeView*>(widgetOf(&container)))
+        for (int i = 0; i < view->header()->count(); ++i)
+            widths.push_back(view->header()->sectionSize(i));
+    return widths;
+}
+
+bool containerScrollsHorizontally(const IWindow& container) {
+    auto* view = qobject_cast<QTreeView*>(widgetOf(&container));
+    return view && view->horizontalScrollBar()->isVisible() &&
+           view->horizontalScrollBar()->maximum() > 0;
+}
+
+void keyClick(IWindow& window, char32_t character, bool alt) {
+    QWidget* widget = widgetOf(&window);
+    if (!widget)
+        return;
+    if (QWidget* focus = widget->window()->focusWidget())
+        widget = focus;
+    QString text = QString::fromUcs4(&character, 1);
+    QTest::keyClick(widget, static_cast<Qt::Key>(text.toUpper().at(0).unicode()),
+                    alt ? Qt::AltModifier : Qt::NoModifier);
+}
+
+FrameLook frameLook(const IWindow& frame) {
+    FrameLook look;
+    QWidget* widget = widgetOf(&frame);
+    if (!widget)
+        return look;
+    Qt::WindowFlags flags = widget->windowFlags();
+    look.titleBar = flags.testFlag(Qt::WindowTitleHint);
+    look.systemMenu = flags.testFlag(Qt::WindowSystemMenuHint);
+    look.minimizeButton = flags.testFlag(Qt::WindowMinimizeButtonHint);
+    look.maximizeButton = flags.testFlag(Qt::WindowMaximizeButtonHint);
+    look.listed = widget->windowType() == Qt::Window;
+    return look;
+}
+
+void mouseClick(IWindow& window) {
+    if (QWidget* widget = widgetOf(&window))
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+IWindow* focusWindowIn(const IWindow& frame) {
+    QWidget* widget = widgetOf(&frame);
+    return widget ? windowAtOrAbove(widget->window()->focusWidget()) : nullptr;
+}
+
+} // namespace ITestSupport
