@@ -12,6 +12,7 @@
 #include "MainWindow.h"
 #include "OptionsResources.h"
 #include "ProductInfo.h"
+#include "WindowPlacement.h"
 
 #include <algorithm>
 #include <string>
@@ -275,13 +276,8 @@ void OptionsWindow::placeWindow() {
     IProfile& profile = mainWindow->profile;
     if (profile.containsApplication(optionsWindowApplication)) {
         try {
-            profile.setDefaultApplicationName(optionsWindowApplication);
-            long y2 = profile.integerWithKey("y2");
-            long x2 = profile.integerWithKey("x2");
-            long y1 = profile.integerWithKey("y1");
-            long x1 = profile.integerWithKey("x1");
             moveSizeTo(
-                IRectangle(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)));
+                onScreens(storedFrameRect(profile, optionsWindowApplication), minimumSize()));
             return;
         } catch (IAccessError&) {
             // An incomplete entry places the window as on its first opening.
