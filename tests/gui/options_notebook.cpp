@@ -256,6 +256,47 @@ TEST_F(OptionsNotebook, DirectoryIsCompletedAndChecked) {
     EXPECT_FALSE(options.pathWarning.isVisible());
 }
 
+TEST_F(OptionsNotebook, TheRootDirectoryExists) {
+    OptionsWindow& options = open();
+    options.notebook.turnToPage(3);
+    for (const char* root : {"/", "\\"}) {
+        options.directoryField.setText(root);
+        ITestSupport::processEvents();
+        EXPECT_FALSE(options.pathWarning.isVisible()) << root;
+    }
+    options.directoryField.setText("/no-such-directory-here/");
+    EXPECT_TRUE(options.pathWarning.isVisible());
+}
+
+TEST_F(OptionsNotebook, StoredTextsLongerThanTheFieldsAreShownAndKeptWhole) {
+    ConnectionSettings& s = window->settings;
+    const std::string directory =
+        "/home/someone/Pictures/Camera imports/" + std::string(90, 'd') + "/2026/";
+    const std::string command =
+        "/usr/local/bin/after-transfer --copy \"%s\" --to " + std::string(120, 'c') + " --quiet";
+    ASSERT_GT(directory.size(), 80u);
+    s.directory = directory;
+    s.scriptAfterTransfer = 1;
+    s.scriptAfterTransferName = command;
+    // Longer than any field would let the user type.
+    const std::string longest = command + " " + std::string(5000, 'x');
+    s.scriptDisconnectName = longest;
+    OptionsWindow& options = open();
+    EXPECT_EQ(options.directoryField.text(), directory);
+    EXPECT_EQ(options.scriptAfterTransferField.text(), command);
+    EXPECT_EQ(options.scriptDisconnectField.text(), longest);
+    // A Linux path is not held to 80 characters when it is typed either.
+    for (IEntryField* field : {&options.directoryField, &options.scriptAfterConnectingField,
+                               &options.scriptAfterTransferField, &options.scriptAfterDeleteField,
+                               &options.scriptNoMoreImagesField, &options.scriptDisconnectField})
+        EXPECT_GE(field->limit(), 4095u) << field->id();
+
+    pressButton(1262);
+    EXPECT_EQ(s.directory, directory);
+    EXPECT_EQ(s.scriptAfterTransferName, command);
+    EXPECT_EQ(s.scriptDisconnectName, longest);
+}
+
 TEST_F(OptionsNotebook, OkStoresEveryControlThePositionAndReports) {
     OptionsWindow& options = open();
     CameraThread* before = window->cameraThread;
