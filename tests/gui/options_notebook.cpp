@@ -7,6 +7,7 @@
 #include "ICommandEvent.h"
 #include "IMessageBox.h"
 #include "ISystemMenu.h"
+#include "ITestInput.h"
 #include "ITestSupport.h"
 #include "MainWindow.h"
 #include "OptionsWindow.h"
@@ -295,6 +296,43 @@ TEST_F(OptionsNotebook, StoredTextsLongerThanTheFieldsAreShownAndKeptWhole) {
     EXPECT_EQ(s.directory, directory);
     EXPECT_EQ(s.scriptAfterTransferName, command);
     EXPECT_EQ(s.scriptDisconnectName, longest);
+}
+
+TEST_F(OptionsNotebook, AFlyOverTextDoesNotAppearOnceThePointerHasMovedOn) {
+    OptionsWindow& options = open();
+    // Resting on a button: its text appears.
+    ITestSupport::movePointerOnto(options.okButton);
+    ASSERT_TRUE(
+        ITestSupport::processEventsUntil([&] { return options.flyOverText.isVisible(); }, 1000));
+    EXPECT_EQ(options.flyOverText.text(), "click to accept current settings");
+    ITestSupport::movePointerOnto(window->container);
+    EXPECT_FALSE(options.flyOverText.isVisible());
+
+    // Passing over it on the way elsewhere: nothing appears, neither now nor later.
+    ITestSupport::movePointerOnto(options.cancelButton);
+    ITestSupport::movePointerOnto(window->container);
+    ITestSupport::runEventsFor(1200);
+    EXPECT_FALSE(options.flyOverText.isVisible());
+}
+
+TEST_F(OptionsNotebook, TheDirectoryIsCompletedWhenItsFieldLosesTheFocusNotWhenItsMenuOpens) {
+    std::filesystem::create_directory("images");
+    OptionsWindow& options = open();
+    options.notebook.turnToPage(3);
+    ITestSupport::processEvents();
+    options.directoryField.setText("images");
+    ITestSupport::clickWithMouse(options.directoryField);
+    ASSERT_TRUE(options.directoryField.hasFocus());
+
+    std::string whileMenuShown;
+    ASSERT_TRUE(ITestSupport::openContextMenuWithMouse(
+        options.directoryField, [&] { whileMenuShown = options.directoryField.text(); }));
+    EXPECT_EQ(whileMenuShown, "images");
+    EXPECT_EQ(options.directoryField.text(), "images");
+
+    ITestSupport::clickWithMouse(options.deleteFailedBox);
+    EXPECT_FALSE(options.directoryField.hasFocus());
+    EXPECT_EQ(options.directoryField.text(), "images\\");
 }
 
 TEST_F(OptionsNotebook, OkStoresEveryControlThePositionAndReports) {
