@@ -100,6 +100,9 @@ void writeReport(MainWindow& mainWindow, const std::string& section) {
         if (debug != nullptr) {
             out << "debugTitle=" << debug->title() << "\n";
             out << "debugVisible=" << debug->isVisible() << "\n";
+            // The header line that says where the log goes.
+            if (debug->listBox.count() > 2)
+                out << "debugFileLine=" << debug->listBox.itemText(2) << "\n";
         }
         writeRecords(mainWindow, out);
         out << "clock=" << monotonicMilliseconds() << "\n";

@@ -5,6 +5,7 @@
 #include "IconResource.h"
 #include "MainWindow.h"
 #include "ProductInfo.h"
+#include "WindowPlacement.h"
 
 #include <algorithm>
 
@@ -58,13 +59,7 @@ DebugWindow::DebugWindow(MainWindow* mainWindow)
 
     IProfile& profile = mainWindow->profile;
     if (profile.containsApplication(debugWindowApplication)) {
-        profile.setDefaultApplicationName(debugWindowApplication);
-        long y2 = profile.integerWithKey("y2");
-        long x2 = profile.integerWithKey("x2");
-        long y1 = profile.integerWithKey("y1");
-        long x1 = profile.integerWithKey("x1");
-        moveSizeTo(
-            IRectangle(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)));
+        moveSizeTo(onScreens(storedFrameRect(profile, debugWindowApplication), minimumSize()));
     } else {
         sizeTo(ISize(200, 200));
     }
@@ -139,13 +134,7 @@ bool DebugWindow::PendingLinesHandler::dispatchHandlerEvent(IEvent& event) {
 }
 
 IFrameWindow& DebugWindow::close() {
-    IRectangle frameRect = (isMinimized() || isMaximized()) ? restoreRect() : rect();
-    IProfile& profile = mainWindow->profile;
-    profile.setDefaultApplicationName(debugWindowApplication);
-    profile.addOrReplaceElementWithKey("x1", frameRect.left());
-    profile.addOrReplaceElementWithKey("y1", frameRect.bottom());
-    profile.addOrReplaceElementWithKey("x2", frameRect.right());
-    profile.addOrReplaceElementWithKey("y2", frameRect.top());
+    storeFrameRect(mainWindow->profile, debugWindowApplication, *this);
     return IFrameWindow::close();
 }
 

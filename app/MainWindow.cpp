@@ -13,6 +13,7 @@
 #include "MenuResources.h"
 #include "ProductInfo.h"
 #include "ProgramResources.h"
+#include "WindowPlacement.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,21 +59,6 @@ ICnrCtl::Style containerStyle() {
 ICnrCtl::Attribute containerAttributes() {
     return (ICnrCtl::defaultAttribute() | ICnrCtl::detailsView | ICnrCtl::showDetailsViewTitles) &
            ~ICnrCtl::iconView;
-}
-
-// A frame rectangle that would leave the window nowhere to be seen is put back on the desktop.
-IRectangle onDesktop(const IRectangle& stored, const IRectangle& desktop) {
-    if (desktop.isEmpty())
-        return stored;
-    bool overlaps = stored.left() < desktop.right() && stored.right() > desktop.left() &&
-                    stored.bottom() < desktop.top() && stored.top() > desktop.bottom();
-    if (overlaps)
-        return stored;
-    long width = std::min(stored.width(), desktop.width());
-    long height = std::min(stored.height(), desktop.height());
-    long left = std::clamp(stored.left(), desktop.left(), desktop.right() - width);
-    long bottom = std::clamp(stored.bottom(), desktop.bottom(), desktop.top() - height);
-    return IRectangle(left, bottom, left + width, bottom + height);
 }
 
 } // namespace
@@ -199,20 +185,14 @@ void MainWindow::buildLayout() {
 
 void MainWindow::restorePosition() {
     if (profile.containsApplication(mainWindowApplication)) {
-        profile.setDefaultApplicationName(mainWindowApplication);
-        long y2 = profile.integerWithKey("y2");
-        long x2 = profile.integerWithKey("x2");
-        long y1 = profile.integerWithKey("y1");
-        long x1 = profile.integerWithKey("x1");
-        IRectangle stored(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+        IRectangle stored = storedFrameRect(profile, mainWindowApplication);
         if (stored.isEmpty()) {
             // Nothing to show at: the first run's size, the position left to the system.
             sizeTo(ISize(
                 clientCanvas.minimumSize().width() + statusCanvas.minimumSize().width() + 20,
                 clientCanvas.minimumSize().height() + statusCanvas.minimumSize().height() + 75));
         } else {
-            IWindow* desktop = IWindow::desktopWindow();
-            moveSizeTo(desktop != nullptr ? onDesktop(stored, desktop->rect()) : stored);
+            moveSizeTo(onScreens(stored, minimumSize()));
         }
         if (profile.integerWithKey("debug") != 0)
             toggleDebugWindow();
@@ -282,13 +262,12 @@ bool MainWindow::systemCommand(ICommandEvent& event) {
         if (answer == IMessageBox::no)
             return true;
     }
-    IRectangle frameRect = (isMinimized() || isMaximized()) ? restoreRect() : rect();
-    profile.setDefaultApplicationName(mainWindowApplication);
-    profile.addOrReplaceElementWithKey("x1", frameRect.left());
-    profile.addOrReplaceElementWithKey("y1", frameRect.bottom());
-    profile.addOrReplaceElementWithKey("x2", frameRect.right());
-    profile.addOrReplaceElementWithKey("y2", frameRect.top());
-    profile.addOrReplaceElementWithKey("debug", debugWindow.load() != nullptr ? 1 : 0);
+    {
+        IProfile::Batch batch(profile);
+        storeFrameRect(profile, mainWindowApplication, *this);
+        profile.addOrReplaceElementWithKey("debug", debugWindow.load() != nullptr ? 1 : 0);
+        batch.commit();
+    }
     hide();
     if (debugWindow.load() != nullptr)
         toggleDebugWindow();

@@ -6,6 +6,7 @@
 #include "CameraThread.h"
 #include "IMessageBox.h"
 #include "MainWindow.h"
+#include "WindowPlacement.h"
 
 #include <cctype>
 #include <string>
@@ -184,13 +185,7 @@ bool OptionsWindow::command(ICommandEvent& event) {
 }
 
 void OptionsWindow::acceptOptions() {
-    IRectangle frameRect = (isMinimized() || isMaximized()) ? restoreRect() : rect();
-    IProfile& profile = mainWindow->profile;
-    profile.setDefaultApplicationName(optionsWindowApplication);
-    profile.addOrReplaceElementWithKey("x1", frameRect.left());
-    profile.addOrReplaceElementWithKey("y1", frameRect.bottom());
-    profile.addOrReplaceElementWithKey("x2", frameRect.right());
-    profile.addOrReplaceElementWithKey("y2", frameRect.top());
+    storeFrameRect(mainWindow->profile, optionsWindowApplication, *this);
 
     std::uint16_t type = kodakDC210;
     for (std::uint16_t n = 0; n < cameraTypeCount; ++n) {

@@ -12,6 +12,7 @@
 #include "MainWindow.h"
 #include "OptionsResources.h"
 #include "ProductInfo.h"
+#include "WindowPlacement.h"
 
 #include <algorithm>
 #include <string>
@@ -37,6 +38,13 @@ IFrameWindow::Style frameStyle() {
 // "1 second", "2 seconds" ...
 std::string secondsText(unsigned n) {
     return std::to_string(n) + " second" + (n == 1 ? "" : "s");
+}
+
+// The transfer directory and the command fields take a Linux path (up to PATH_MAX - 1
+// characters); a stored text that is longer still is shown and kept whole.
+constexpr unsigned long pathFieldLimit = 4095;
+unsigned long pathLimitFor(const std::string& stored) {
+    return std::max<unsigned long>(pathFieldLimit, stored.size());
 }
 
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
@@ -244,8 +252,9 @@ void OptionsWindow::fillControls() {
     transmitFlowBox.select(s.transmitFlowControl != 0);
     receiveFlowBox.select(s.receiveFlowControl != 0);
 
-    directoryField.setLimit(80);
-    directoryField.setText(s.copyText(s.directory));
+    const std::string directory = s.copyText(s.directory);
+    directoryField.setLimit(pathLimitFor(directory));
+    directoryField.setText(directory);
     deleteFailedBox.select(s.deleteFailedTransfers != 0);
     checkDirectory();
 
@@ -266,7 +275,7 @@ void OptionsWindow::fillControls() {
     for (int index = 0; index < 5; ++index) {
         if (flags[index] != 0)
             scripts(index).box.click();
-        scripts(index).field.setLimit(80);
+        scripts(index).field.setLimit(pathLimitFor(names[index]));
         scripts(index).field.setText(names[index]);
     }
 }
@@ -275,13 +284,8 @@ void OptionsWindow::placeWindow() {
     IProfile& profile = mainWindow->profile;
     if (profile.containsApplication(optionsWindowApplication)) {
         try {
-            profile.setDefaultApplicationName(optionsWindowApplication);
-            long y2 = profile.integerWithKey("y2");
-            long x2 = profile.integerWithKey("x2");
-            long y1 = profile.integerWithKey("y1");
-            long x1 = profile.integerWithKey("x1");
             moveSizeTo(
-                IRectangle(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)));
+                onScreens(storedFrameRect(profile, optionsWindowApplication), minimumSize()));
             return;
         } catch (IAccessError&) {
             // An incomplete entry places the window as on its first opening.
@@ -292,8 +296,10 @@ void OptionsWindow::placeWindow() {
 
 void OptionsWindow::checkDirectory() {
     std::string path = directoryField.text();
-    bool driveRoot = path.size() == 3 && path[1] == ':';
-    if (!driveRoot && !path.empty() && (path.back() == '\\' || path.back() == '/'))
+    // A drive root, and the root of the Linux file system, keep their separator.
+    bool root = (path.size() == 3 && path[1] == ':') ||
+                (path.size() == 1 && (path[0] == '/' || path[0] == '\\'));
+    if (!root && !path.empty() && (path.back() == '\\' || path.back() == '/'))
         path.pop_back();
     FILESTATUS3 status{};
     DosError(FERR_DISABLEHARDERR);

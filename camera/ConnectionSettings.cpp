@@ -98,6 +98,8 @@ void ConnectionSettings::load() {
 
 void ConnectionSettings::save() {
     std::lock_guard<std::recursive_mutex> hold(guard);
+    // The 40 keys reach the file together, in one replacement.
+    IProfile::Batch batch(profile);
     profile.setDefaultApplicationName(connectionSettingsApplication);
     auto put = [this](const char* key, long value) {
         profile.addOrReplaceElementWithKey(key, value);
@@ -145,4 +147,5 @@ void ConnectionSettings::save() {
     put("Input DSR", inputDSR);
     put("Transmit Flow Control", transmitFlowControl);
     put("Receive Flow Control", receiveFlowControl);
+    batch.commit();
 }

@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -59,6 +60,11 @@ void notify(QObject* widget, IControlEvent::Notification notification) {
 class FocusWatcher : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // A pop-up menu of the control itself (an entry field's context menu) borrows the focus
+        // and gives it back: the control has not lost it.
+        if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+            static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason)
+            return false;
         if (event->type() == QEvent::FocusIn)
             notify(watched, IControlEvent::focusGained);
         else if (event->type() == QEvent::FocusOut)

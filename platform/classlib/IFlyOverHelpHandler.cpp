@@ -24,7 +24,10 @@ namespace {
 
 class FlyFilter : public QObject {
 public:
-    explicit FlyFilter(IFlyOverHelpHandler* handler) : handler_(handler) {}
+    explicit FlyFilter(IFlyOverHelpHandler* handler) : handler_(handler) {
+        pending_.setSingleShot(true);
+        QObject::connect(&pending_, &QTimer::timeout, this, [this] { showPending(); });
+    }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Enter) {
             IWindow* window = windowAtOrAbove(watched);
@@ -36,12 +39,18 @@ public:
         return false;
     }
     void show(const std::string& text);
+    void showPending();
     IFlyOverHelpHandler* handler_;
     FlyOverTextControl* flyText = nullptr;
     unsigned long delay = 0;
+
+private:
+    // One text waits at a time: the pointer leaving its control takes it back.
+    QTimer pending_;
 };
 
 void FlyFilter::show(const std::string& text) {
+    pending_.stop();
     auto* label = qobject_cast<QLabel*>(widgetOf(flyText));
     if (!label)
         return;
@@ -51,13 +60,14 @@ void FlyFilter::show(const std::string& text) {
     }
     label->setText(QString::fromStdString(text));
     label->adjustSize();
-    QPointer<QLabel> guard(label);
-    QTimer::singleShot(static_cast<int>(delay), label, [guard] {
-        if (!guard)
-            return;
-        guard->move(QCursor::pos() + QPoint(12, 16));
-        guard->show();
-    });
+    pending_.start(static_cast<int>(delay));
+}
+
+void FlyFilter::showPending() {
+    if (auto* label = qobject_cast<QLabel*>(widgetOf(flyText))) {
+        label->move(QCursor::pos() + QPoint(12, 16));
+        label->show();
+    }
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -81,12 +83,61 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
+// The directory that holds the file: writers of any process lock it while they read, change and
+// replace the file, so that no write works on a copy another one is about to replace.
+std::string directoryOf(const std::string& fileName) {
+    std::size_t slash = fileName.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : fileName.substr(0, slash);
+}
+
+class WriterLock {
+public:
+    explicit WriterLock(const std::string& fileName) {
+        fd_ = ::open(directoryOf(fileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0)
+            throw profileError(fileName, std::string("cannot be written: ") + std::strerror(errno));
+        // A file system without locks still gets its writes, only without the wait.
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~WriterLock() { ::close(fd_); } // the lock goes with the descriptor
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// The file as it is now; a file that does not exist (yet, or any more) is an empty profile.
+Sections readFile(const std::string& fileName) {
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file) {
+        if (errno == ENOENT)
+            return Sections();
+        throw profileError(fileName, std::string("cannot be read: ") + std::strerror(errno));
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad())
+        throw profileError(fileName, "cannot be read");
+    return parse(fileName, text.str());
+}
+
+using Change = std::function<void(Sections&)>;
+
 } // namespace
 
 struct IProfile::Data {
     std::string fileName;
     std::mutex mutex;
     Sections sections;
+    // An open batch: its depth, the changes it gathered and the copy to return to if it is given
+    // up.
+    int batchDepth = 0;
+    std::vector<Change> pending;
+    Sections beforeBatch;
 
     Section* find(const std::string& application) {
         for (auto& [name, section] : sections)
@@ -102,6 +153,27 @@ struct IProfile::Data {
             if (name == key)
                 return &text;
         return nullptr;
+    }
+
+    // With the mutex held: applies the change now, or gathers it while a batch is open.
+    void change(const Change& change) {
+        if (batchDepth > 0) {
+            change(sections);
+            pending.push_back(change);
+            return;
+        }
+        writeThrough({change});
+    }
+
+    // With the mutex held: the changes applied to the file as it is now, put in place in one
+    // replacement. On failure the file and the copy in memory stay as they were.
+    void writeThrough(const std::vector<Change>& changes) {
+        WriterLock lock(fileName);
+        Sections next = readFile(fileName);
+        for (const Change& change : changes)
+            change(next);
+        save(next);
+        sections = std::move(next);
     }
 
     // Writes the whole profile beside the file and renames it over the old one, so the file on
@@ -139,17 +211,7 @@ struct IProfile::Data {
 
 IProfile::IProfile(const char* profileName) : data_(std::make_shared<Data>()) {
     data_->fileName = profileName ? profileName : "";
-    std::ifstream file(data_->fileName, std::ios::binary);
-    if (!file) {
-        if (errno == ENOENT)
-            return; // created on the first write
-        throw profileError(data_->fileName, std::string("cannot be read: ") + std::strerror(errno));
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad())
-        throw profileError(data_->fileName, "cannot be read");
-    data_->sections = parse(data_->fileName, text.str());
+    data_->sections = readFile(data_->fileName); // a missing file is created on the first write
 }
 
 IProfile::IProfile(const IProfile&) = default;
@@ -223,26 +285,25 @@ IProfile& IProfile::addOrReplaceElementWithKey(const char* keyName, const std::s
     if (data.find_first_of("\r\n") != std::string::npos)
         throw profileError(data_->fileName, "the value of key \"" + key + "\" holds a line break");
     std::lock_guard lock(data_->mutex);
-    Sections next = data_->sections;
-    Section* section = nullptr;
-    for (auto& [name, entries] : next)
-        if (name == application)
-            section = &entries;
-    if (!section) {
-        next.emplace_back(application, Section());
-        section = &next.back().second;
-    }
-    bool replaced = false;
-    for (auto& [name, value] : *section) {
-        if (name == key) {
-            value = data;
-            replaced = true;
+    data_->change([application, key, data](Sections& sections) {
+        Section* section = nullptr;
+        for (auto& [name, entries] : sections)
+            if (name == application)
+                section = &entries;
+        if (!section) {
+            sections.emplace_back(application, Section());
+            section = &sections.back().second;
         }
-    }
-    if (!replaced)
-        section->emplace_back(key, data);
-    data_->save(next);
-    data_->sections = std::move(next);
+        bool replaced = false;
+        for (auto& [name, value] : *section) {
+            if (name == key) {
+                value = data;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            section->emplace_back(key, data);
+    });
     return *this;
 }
 
@@ -258,25 +319,62 @@ IProfile& IProfile::addOrReplaceElementWithKey(const char* keyName, long data,
 
 IProfile& IProfile::deleteElementWithKey(const char* keyName, const char* applicationName) {
     std::string application = applicationOf(applicationName, defaultApplication_);
+    if (!keyName)
+        return *this;
+    std::string key = keyName;
     std::lock_guard lock(data_->mutex);
-    Sections next = data_->sections;
-    for (auto& [name, section] : next) {
-        if (name != application)
-            continue;
-        std::erase_if(section,
-                      [&](const auto& entry) { return keyName && entry.first == keyName; });
-    }
-    data_->save(next);
-    data_->sections = std::move(next);
+    data_->change([application, key](Sections& sections) {
+        for (auto& [name, section] : sections) {
+            if (name == application)
+                std::erase_if(section, [&](const auto& entry) { return entry.first == key; });
+        }
+    });
     return *this;
 }
 
 IProfile& IProfile::deleteElementWithApplication(const char* applicationName) {
     std::string application = applicationOf(applicationName, defaultApplication_);
     std::lock_guard lock(data_->mutex);
-    Sections next = data_->sections;
-    std::erase_if(next, [&](const auto& entry) { return entry.first == application; });
-    data_->save(next);
-    data_->sections = std::move(next);
+    data_->change([application](Sections& sections) {
+        std::erase_if(sections, [&](const auto& entry) { return entry.first == application; });
+    });
     return *this;
+}
+
+IProfile::Batch::Batch(IProfile& profile) : data_(profile.data_) {
+    std::lock_guard lock(data_->mutex);
+    if (data_->batchDepth++ == 0) {
+        data_->pending.clear();
+        data_->beforeBatch = data_->sections;
+    }
+}
+
+IProfile::Batch::~Batch() {
+    if (done_)
+        return;
+    std::lock_guard lock(data_->mutex);
+    if (--data_->batchDepth == 0) {
+        data_->sections = std::move(data_->beforeBatch);
+        data_->pending.clear();
+    }
+}
+
+void IProfile::Batch::commit() {
+    if (done_)
+        return;
+    done_ = true;
+    std::lock_guard lock(data_->mutex);
+    if (--data_->batchDepth > 0)
+        return;
+    std::vector<Change> changes;
+    changes.swap(data_->pending);
+    Sections before = std::move(data_->beforeBatch);
+    if (changes.empty())
+        return;
+    try {
+        data_->writeThrough(changes);
+    } catch (...) {
+        data_->sections = std::move(before);
+        throw;
+    }
 }

@@ -5,9 +5,13 @@
 
 // A profile file: a readable INI file with one [section] per application and key=value lines.
 // Names and values are kept verbatim (blanks, "=", backslashes and leading blanks in values stay);
-// integers are decimal text. The file is read when the profile is opened and rewritten after
-// every change, atomically (a temporary file beside it, then a rename), so an interrupted save
-// leaves the previous file whole.
+// integers are decimal text. The file is read when the profile is opened; reads answer from that
+// copy. A write takes the file as it is at that moment (another instance or the user may have
+// changed it since), changes only what it writes and puts the result in place atomically (a
+// temporary file beside it, then a rename), so an interrupted save leaves the previous file whole
+// and nothing written by others in the meantime is lost. Writers in other processes wait for one
+// another (an advisory lock on the file's directory); the copy in memory is then the file as this
+// write left it.
 //
 // Every failure raises IAccessError, the profile error: a missing application or key, a value
 // that is not a decimal integer where one is read, a file that is not INI, a file that cannot be
@@ -60,8 +64,28 @@ public:
     IProfile& deleteElementWithKey(const char* keyName, const char* applicationName = 0);
     IProfile& deleteElementWithApplication(const char* applicationName = 0);
 
-private:
     struct Data;
+
+    // Gathers the writes made through the profile and its copies, on any thread, while it is
+    // open: reads see them at once, and commit() puts them all in the file in one replacement. A
+    // batch opened while another is open joins it; only the outermost one writes. One that ends
+    // without commit() (an exception on the way) writes nothing and takes its changes back.
+    class Batch {
+    public:
+        explicit Batch(IProfile& profile);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        // Raises the profile error when the file cannot be written; the file and the profile in
+        // memory then stay as they were before the batch.
+        void commit();
+
+    private:
+        std::shared_ptr<Data> data_;
+        bool done_ = false;
+    };
+
+private:
     std::shared_ptr<Data> data_;
     std::string defaultApplication_;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <limits>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -86,8 +87,10 @@ APIRET openWithActions(const std::string& path, ULONG openFlags, int accessFlags
             return errno == ENOENT && !dosParentDirectoryExists(path) ? ERROR_PATH_NOT_FOUND
                                                                       : ERROR_OPEN_FAILED;
         }
+        // A file to be replaced is cut only after the sharing check (DosOpen): a handle that
+        // denies writers must not lose its file to an open that is then refused.
         const bool replace = ifExists == OPEN_ACTION_REPLACE_IF_EXISTS;
-        int existingFd = ::open(path.c_str(), base | (replace ? O_TRUNC : 0));
+        int existingFd = ::open(path.c_str(), base);
         if (existingFd >= 0) {
             *fd = existingFd;
             *action = replace ? FILE_TRUNCATED : FILE_EXISTED;
@@ -102,6 +105,81 @@ APIRET openWithActions(const std::string& path, ULONG openFlags, int accessFlags
         // Deleted between the two opens: try again.
     }
     return ERROR_OPEN_FAILED;
+}
+
+// Sharing on ordinary files, within one machine. Every open description of the file holds a read
+// lock on marker bytes far beyond any data: one for each access it has, one for each access it
+// denies. A new open first takes its own markers, then looks for a marker of another description
+// that conflicts with it; of two opens racing each other, at least the later one sees the
+// other, so two conflicting opens never both succeed. The locks are open-file-description locks:
+// they stand between the handles of this process as between processes, and go with the
+// descriptor.
+enum ShareMarker : off_t { readAccess, writeAccess, denyRead, denyWrite };
+constexpr off_t shareMarkerBase = std::numeric_limits<off_t>::max() - 8;
+
+bool markerHeldElsewhere(int fd, ShareMarker marker) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = shareMarkerBase + marker;
+    probe.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
+// A descriptor that may take read locks on the file open as fd: fd itself when it reads, else a
+// read-only reopening of the same file (-1 in *extra when fd serves).
+int shareLockDescriptor(int fd, bool canRead, const std::string& path, int* extra) {
+    *extra = -1;
+    if (canRead)
+        return fd;
+    int reopened = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (reopened < 0) {
+        reopened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        struct stat mine {
+        }, other{};
+        if (reopened >= 0 && (::fstat(fd, &mine) != 0 || ::fstat(reopened, &other) != 0 ||
+                              mine.st_dev != other.st_dev || mine.st_ino != other.st_ino)) {
+            ::close(reopened);
+            reopened = -1;
+        }
+    }
+    *extra = reopened;
+    return reopened;
+}
+
+// Takes this open's markers and checks them against the other open descriptions of the file.
+// A file that cannot be locked (no read permission for the lock descriptor, a file system
+// without locks) is opened without the check.
+APIRET claimSharing(DosHandle& handle, ULONG openMode, const std::string& path) {
+    const ULONG share = openMode & 0x70;
+    const bool deniesRead = share == OPEN_SHARE_DENYREADWRITE || share == OPEN_SHARE_DENYREAD;
+    const bool deniesWrite = share == OPEN_SHARE_DENYREADWRITE || share == OPEN_SHARE_DENYWRITE;
+    int lockFd = shareLockDescriptor(handle.fd, handle.canRead, path, &handle.shareFd);
+    if (lockFd < 0)
+        return NO_ERROR;
+    const struct {
+        bool applies;
+        ShareMarker mine;
+        ShareMarker conflicting;
+    } claims[] = {{handle.canRead, readAccess, denyRead},
+                  {handle.canWrite, writeAccess, denyWrite},
+                  {deniesRead, denyRead, readAccess},
+                  {deniesWrite, denyWrite, writeAccess}};
+    for (const auto& claim : claims) {
+        if (!claim.applies)
+            continue;
+        struct flock marker {};
+        marker.l_type = F_RDLCK;
+        marker.l_whence = SEEK_SET;
+        marker.l_start = shareMarkerBase + claim.mine;
+        marker.l_len = 1;
+        if (::fcntl(lockFd, F_OFD_SETLK, &marker) != 0)
+            return NO_ERROR;
+    }
+    for (const auto& claim : claims)
+        if (claim.applies && markerHeldElsewhere(lockFd, claim.conflicting))
+            return ERROR_SHARING_VIOLATION;
+    return NO_ERROR;
 }
 
 bool fatToTime(FDATE date, FTIME time, std::time_t* result) {
@@ -201,6 +279,8 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
 
     auto fail = [&](APIRET rc) {
         ::close(fd);
+        if (handle->shareFd >= 0)
+            ::close(handle->shareFd);
         if (created)
             ::unlink(path.c_str());
         return rc;
@@ -247,6 +327,11 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
         return fail(DosMapErrno(errno));
     if (S_ISREG(info.st_mode)) {
         handle->kind = DosHandleKind::File;
+        handle->fd = fd;
+        if (APIRET rc = claimSharing(*handle, fsOpenMode, path); rc != NO_ERROR)
+            return fail(rc);
+        if (action == FILE_TRUNCATED && ::ftruncate(fd, 0) != 0)
+            return fail(DosMapErrno(errno));
         if ((action == FILE_CREATED || action == FILE_TRUNCATED) && cbFile > 0 &&
             ::ftruncate(fd, static_cast<off_t>(cbFile)) != 0)
             return fail(DosMapErrno(errno));
@@ -368,6 +453,9 @@ APIRET DosClose(HFILE hFile) {
     if (::close(handle->fd) != 0 && rc == NO_ERROR && errno != EINTR)
         rc = DosMapErrno(errno);
     handle->fd = -1;
+    if (handle->shareFd >= 0)
+        ::close(handle->shareFd);
+    handle->shareFd = -1;
     return rc;
 }
 

@@ -102,11 +102,16 @@ using PEAOP2 = EAOP2*;
 // OPEN_ACTION_FAIL_IF_EXISTS, missing without OPEN_ACTION_CREATE_IF_NEW); ERROR_PATH_NOT_FOUND (3)
 // when a directory of the path is missing; ERROR_ACCESS_DENIED (5), also for a directory;
 // ERROR_SHARING_VIOLATION (32) when a serial device opened with OPEN_SHARE_DENYREADWRITE is
-// already open (here or in another process); ERROR_INVALID_PARAMETER (87) for bad flags, a non-null
+// already open (here or in another process), and when an ordinary file is open (here or in another
+// process on this machine) with a sharing mode that denies the access asked for, or with an access
+// that the sharing mode asked for denies; ERROR_INVALID_PARAMETER (87) for bad flags, a non-null
 // peaop2 or a null phf/pulAction; other codes from DosMapErrno. On failure nothing is created and
 // *phf is NULLHANDLE.
 // A terminal device is set to raw 8N1 at once; a serial device opened deny-read-write is
-// exclusive (TIOCEXCL and a non-blocking flock). OPEN_FLAGS_WRITE_THROUGH means O_DSYNC.
+// exclusive (TIOCEXCL and a non-blocking flock). An ordinary file's sharing is kept with
+// open-file-description locks, so it binds every program that opens the file through DosOpen,
+// not others; a file being replaced is cut only once the open is allowed. OPEN_FLAGS_WRITE_THROUGH
+// means O_DSYNC.
 APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
                ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2);
 

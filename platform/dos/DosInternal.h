@@ -16,6 +16,9 @@ struct DosHandle {
     std::mutex mutex; // held for the whole of each operation on the handle
     DosHandleKind kind = DosHandleKind::File;
     int fd = -1;
+    // An ordinary file opened without read access holds its sharing locks on this second,
+    // read-only descriptor of the same file (a read lock needs one); -1 when fd holds them.
+    int shareFd = -1;
     bool canRead = false;
     bool canWrite = false;
     bool bufferWrites = false;

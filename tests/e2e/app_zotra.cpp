@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -152,6 +153,40 @@ TEST(AppZotra, StoredCornersInReverseOrderRestoreTheSameRectangle) {
     EXPECT_EQ(profile.integerWithKey("x1", "ZOTRA Main Window"), 100);
     EXPECT_EQ(profile.integerWithKey("y2", "ZOTRA Main Window"), 500);
     EXPECT_EQ(profile.integerWithKey("debug", "ZOTRA Main Window"), 0);
+}
+
+TEST(AppZotra, ASecondInstanceInTheSameDirectoryLeavesTheFirstOnesLogAlone) {
+    ASSERT_FALSE(zotraBinary().empty()) << "ZOTRA_BIN is not set";
+    AppWorkingDirectory directory;
+    pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        execl(zotraBinary().c_str(), zotraBinary().c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    auto firstLogReady = [] {
+        auto lines = appCrLfLines(appReadFile("ZOTRA.LOG"));
+        return std::find(lines.begin(), lines.end(),
+                         "application ready to run; enabling menu bar") != lines.end();
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!firstLogReady() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string before = appReadFile("ZOTRA.LOG");
+
+    EXPECT_EQ(runProgram({zotraBinary()}, closingRun("offscreen")), 0);
+    auto report = readReport("report.txt");
+    EXPECT_EQ(report["shown"]["debugFileLine"],
+              "WARNING: could not open the debug file \"ZOTRA.LOG\"");
+    const std::string after = appReadFile("ZOTRA.LOG");
+
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    ASSERT_TRUE(firstLogReady()) << "the first instance never got going";
+    // The first instance is idle by now: its log is exactly as it was, none of the second's lines
+    // in it.
+    EXPECT_EQ(after, before) << "the second instance wrote into the first one's log";
 }
 
 // Before 20.40 (major at most 20, minor below 40) the close ends the process right after

@@ -7,6 +7,7 @@
 #include "ICommandEvent.h"
 #include "IMessageBox.h"
 #include "ISystemMenu.h"
+#include "ITestInput.h"
 #include "ITestSupport.h"
 #include "MainWindow.h"
 #include "OptionsWindow.h"
@@ -378,6 +379,84 @@ TEST_F(OptionsNotebook, OkCopiesEveryControlIntoTheRecordStoresThePositionAndRep
     EXPECT_EQ(window->profile.integerWithKey("y1"), where.bottom());
     EXPECT_EQ(window->profile.integerWithKey("x2"), where.right());
     EXPECT_EQ(window->profile.integerWithKey("y2"), where.top());
+}
+
+TEST_F(OptionsNotebook, TheRootDirectoryExists) {
+    OptionsWindow& options = open();
+    options.notebook.turnToPage(3);
+    for (const char* root : {"/", "\\"}) {
+        options.directoryField.setText(root);
+        ITestSupport::processEvents();
+        EXPECT_FALSE(options.pathWarning.isVisible()) << root;
+    }
+    options.directoryField.setText("/no-such-directory-here/");
+    EXPECT_TRUE(options.pathWarning.isVisible());
+}
+
+TEST_F(OptionsNotebook, StoredTextsLongerThanTheFieldsAreShownAndKeptWhole) {
+    ConnectionSettings& s = window->settings;
+    const std::string directory =
+        "/home/someone/Pictures/Camera imports/" + std::string(90, 'd') + "/2026/";
+    const std::string command =
+        "/usr/local/bin/after-transfer --copy \"%s\" --to " + std::string(120, 'c') + " --quiet";
+    ASSERT_GT(directory.size(), 80u);
+    s.directory = directory;
+    s.scriptAfterTransfer = 1;
+    s.scriptAfterTransferName = command;
+    // Longer than any field would let the user type.
+    const std::string longest = command + " " + std::string(5000, 'x');
+    s.scriptDisconnectName = longest;
+    OptionsWindow& options = open();
+    EXPECT_EQ(options.directoryField.text(), directory);
+    EXPECT_EQ(options.scriptAfterTransferField.text(), command);
+    EXPECT_EQ(options.scriptDisconnectField.text(), longest);
+    // A Linux path is not held to 80 characters when it is typed either.
+    for (IEntryField* field : {&options.directoryField, &options.scriptAfterConnectingField,
+                               &options.scriptAfterTransferField, &options.scriptAfterDeleteField,
+                               &options.scriptNoMoreImagesField, &options.scriptDisconnectField})
+        EXPECT_GE(field->limit(), 4095u) << field->id();
+
+    pressButton(1262);
+    EXPECT_EQ(s.directory, directory);
+    EXPECT_EQ(s.scriptAfterTransferName, command);
+    EXPECT_EQ(s.scriptDisconnectName, longest);
+}
+
+TEST_F(OptionsNotebook, AFlyOverTextDoesNotAppearOnceThePointerHasMovedOn) {
+    OptionsWindow& options = open();
+    // Resting on a button: its text appears.
+    ITestSupport::movePointerOnto(options.okButton);
+    ASSERT_TRUE(
+        ITestSupport::processEventsUntil([&] { return options.flyOverText.isVisible(); }, 1000));
+    EXPECT_EQ(options.flyOverText.text(), "click to accept current settings");
+    ITestSupport::movePointerOnto(window->container);
+    EXPECT_FALSE(options.flyOverText.isVisible());
+
+    // Passing over it on the way elsewhere: nothing appears, neither now nor later.
+    ITestSupport::movePointerOnto(options.cancelButton);
+    ITestSupport::movePointerOnto(window->container);
+    ITestSupport::runEventsFor(1200);
+    EXPECT_FALSE(options.flyOverText.isVisible());
+}
+
+TEST_F(OptionsNotebook, TheDirectoryIsCompletedWhenItsFieldLosesTheFocusNotWhenItsMenuOpens) {
+    std::filesystem::create_directory("images");
+    OptionsWindow& options = open();
+    options.notebook.turnToPage(3);
+    ITestSupport::processEvents();
+    options.directoryField.setText("images");
+    ITestSupport::clickWithMouse(options.directoryField);
+    ASSERT_TRUE(options.directoryField.hasFocus());
+
+    std::string whileMenuShown;
+    ASSERT_TRUE(ITestSupport::openContextMenuWithMouse(
+        options.directoryField, [&] { whileMenuShown = options.directoryField.text(); }));
+    EXPECT_EQ(whileMenuShown, "images");
+    EXPECT_EQ(options.directoryField.text(), "images");
+
+    ITestSupport::clickWithMouse(options.deleteFailedBox);
+    EXPECT_FALSE(options.directoryField.hasFocus());
+    EXPECT_EQ(options.directoryField.text(), "images\\");
 }
 
 TEST_F(OptionsNotebook, OkReadsTheListTextsByTheirRules) {

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <unistd.h>
 #include <vector>
 
 #include "ConnectionSettings.h"
+#include "FileReplacements.h"
 #include "IException.h"
 #include "IProfile.h"
 
@@ -279,6 +282,35 @@ TEST_F(SettingsTest, EachGuardedGroupLoadsOnlyWhenItsGuardKeyIsStored) {
             }
         }
     }
+}
+
+TEST_F(SettingsTest, SaveReplacesTheFileOnceAndKeepsWhatOthersWroteSince) {
+    {
+        IProfile p = profile();
+        writeNineKeys(p);
+        p.addOrReplaceElementWithKey("Key Of A Later Release", std::string("kept"));
+    }
+    ConnectionSettings s(profile());
+    // Written since the start: by a second instance and by hand.
+    IProfile(path.c_str()).addOrReplaceElementWithKey("x1", 12L, "Debug Window");
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+    std::ofstream(path, std::ios::binary) << text << "\n[Typed By Hand]\nnote=yes\n";
+
+    s.timeout = 9;
+    EXPECT_EQ(fileReplacementsDuring(dir, "zotra.ini", [&] { s.save(); }), 1);
+
+    IProfile after = profile();
+    EXPECT_EQ(after.integerWithKey("Timeout", "Connection Settings"), 9);
+    EXPECT_EQ(after.integerWithKey("COM Port", "Connection Settings"), 2);
+    EXPECT_EQ(after.elementWithKey("Key Of A Later Release", "Connection Settings"), "kept");
+    EXPECT_EQ(after.integerWithKey("x1", "Debug Window"), 12);
+    EXPECT_EQ(after.elementWithKey("note", "Typed By Hand"), "yes");
 }
 
 TEST(CameraTypeNames, AreTheNineInOrder) {

@@ -1,6 +1,7 @@
 // The profile: verbatim round trips, the profile error, and saves that never leave a broken
 // file behind.
 
+#include "FileReplacements.h"
 #include "IException.h"
 #include "IProfile.h"
 
@@ -10,7 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,6 +165,102 @@ TEST_F(ClasslibProfile, AProfileThatCannotBeWrittenRaisesAndKeepsTheOldFile) {
     EXPECT_THROW(nowhere.addOrReplaceElementWithKey("x1", 1L, "A"), IAccessError);
     // Only the profile itself is left in the directory: no temporary file stays behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(ClasslibProfile, AWriteKeepsWhatOthersWroteToTheFileSinceItWasRead) {
+    write("[Connection Settings]\nCOM Port=1\n");
+    IProfile mine(file.c_str());
+    // A second instance saves, then the user adds a section by hand.
+    IProfile other(file.c_str());
+    other.addOrReplaceElementWithKey("Camera Type", 3L, "Connection Settings");
+    other.addOrReplaceElementWithKey("x1", 5L, "Options Window");
+    write(read() + "\n[By Hand]\nnote=  kept as typed\n");
+
+    mine.addOrReplaceElementWithKey("x1", 40L, "ZOTRA Main Window");
+    mine.deleteElementWithKey("COM Port", "Connection Settings");
+
+    IProfile after(file.c_str());
+    EXPECT_FALSE(after.containsKeyName("COM Port", "Connection Settings"));
+    EXPECT_EQ(after.integerWithKey("Camera Type", "Connection Settings"), 3);
+    EXPECT_EQ(after.integerWithKey("x1", "Options Window"), 5);
+    EXPECT_EQ(after.elementWithKey("note", "By Hand"), "  kept as typed");
+    EXPECT_EQ(after.integerWithKey("x1", "ZOTRA Main Window"), 40);
+    // The writer's own view is the file it wrote.
+    EXPECT_EQ(mine.integerWithKey("x1", "Options Window"), 5);
+    EXPECT_EQ(mine.elementWithKey("note", "By Hand"), "  kept as typed");
+}
+
+TEST_F(ClasslibProfile, TwoProcessesWritingAtOnceLoseNoKey) {
+    write("[Shared]\nstart=1\n");
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    constexpr int keysEach = 60;
+    pid_t children[2];
+    for (int n = 0; n < 2; ++n) {
+        children[n] = ::fork();
+        ASSERT_GE(children[n], 0);
+        if (children[n] == 0) {
+            ::close(go[1]);
+            IProfile profile(file.c_str()); // both read the file before either writes
+            char byte;
+            if (::read(go[0], &byte, 1) != 0)
+                ::_exit(3);
+            try {
+                const std::string application = "Instance " + std::to_string(n);
+                for (int key = 0; key < keysEach; ++key)
+                    profile.addOrReplaceElementWithKey(("k" + std::to_string(key)).c_str(),
+                                                       static_cast<long>(key), application.c_str());
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+    }
+    ::close(go[0]);
+    ::close(go[1]); // both start now
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    IProfile after(file.c_str());
+    EXPECT_EQ(after.integerWithKey("start", "Shared"), 1);
+    for (int n = 0; n < 2; ++n)
+        for (int key = 0; key < keysEach; ++key)
+            EXPECT_TRUE(after.containsKeyName(("k" + std::to_string(key)).c_str(),
+                                              ("Instance " + std::to_string(n)).c_str()))
+                << n << " " << key;
+}
+
+TEST_F(ClasslibProfile, ABatchOfWritesReplacesTheFileOnceAndKeepsTheRest) {
+    write("[Connection Settings]\nHand Key=x\n");
+    IProfile profile(file.c_str());
+    IProfile(file.c_str()).addOrReplaceElementWithKey("x1", 3L, "Debug Window");
+    const int replacements = fileReplacementsDuring(dir, "zotra.ini", [&] {
+        IProfile::Batch batch(profile);
+        for (int key = 0; key < 40; ++key)
+            profile.addOrReplaceElementWithKey(("k" + std::to_string(key)).c_str(),
+                                               static_cast<long>(key), "Connection Settings");
+        EXPECT_EQ(profile.integerWithKey("k39", "Connection Settings"), 39); // seen at once
+        EXPECT_EQ(IProfile(file.c_str()).containsKeyName("k0", "Connection Settings"), false);
+        batch.commit();
+    });
+    EXPECT_EQ(replacements, 1);
+    IProfile after(file.c_str());
+    EXPECT_EQ(after.elementWithKey("Hand Key", "Connection Settings"), "x");
+    EXPECT_EQ(after.integerWithKey("x1", "Debug Window"), 3);
+    EXPECT_EQ(after.integerWithKey("k0", "Connection Settings"), 0);
+    EXPECT_EQ(after.integerWithKey("k39", "Connection Settings"), 39);
+
+    // A batch given up on the way writes nothing and leaves the profile as it was.
+    const std::string before = read();
+    {
+        IProfile::Batch batch(profile);
+        profile.addOrReplaceElementWithKey("abandoned", 1L, "Connection Settings");
+    }
+    EXPECT_EQ(read(), before);
+    EXPECT_FALSE(profile.containsKeyName("abandoned", "Connection Settings"));
 }
 
 TEST_F(ClasslibProfile, ASaveCutOffByAKilledProcessLeavesTheOldFile) {

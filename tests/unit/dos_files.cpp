@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -291,6 +293,82 @@ struct RecordingDouble : DosDeviceDouble {
         return NO_ERROR;
     }
 };
+
+TEST_F(DosFiles, OrdinaryFilesHonourTheSharingModesOfEveryOpenHandle) {
+    constexpr ULONG denyRW = OPEN_SHARE_DENYREADWRITE, denyW = OPEN_SHARE_DENYWRITE,
+                    denyR = OPEN_SHARE_DENYREAD, denyNone = OPEN_SHARE_DENYNONE;
+    constexpr ULONG r = OPEN_ACCESS_READONLY, w = OPEN_ACCESS_WRITEONLY, rw = OPEN_ACCESS_READWRITE;
+    const struct {
+        const char* what;
+        ULONG first;
+        ULONG second;
+        APIRET rc;
+    } cases[] = {
+        {"a writer denying writers, then a second such writer", w | denyW, w | denyW,
+         ERROR_SHARING_VIOLATION},
+        {"a writer denying writers, then a reader", w | denyW, r | denyNone, NO_ERROR},
+        {"a reader, then one that denies writers", r | denyNone, r | denyW, NO_ERROR},
+        {"a writer, then a reader that denies writers", rw | denyNone, r | denyW,
+         ERROR_SHARING_VIOLATION},
+        {"exclusive, then a reader", r | denyRW, r | denyNone, ERROR_SHARING_VIOLATION},
+        {"a reader, then an exclusive open", r | denyNone, rw | denyRW, ERROR_SHARING_VIOLATION},
+        {"a writer denying readers, then a reader", w | denyR, r | denyNone,
+         ERROR_SHARING_VIOLATION},
+        {"a writer denying readers, then a writer", w | denyR, w | denyNone, NO_ERROR},
+        {"two readers sharing everything", r | denyNone, r | denyNone, NO_ERROR},
+    };
+    for (const auto& c : cases) {
+        const std::string p = path("shared");
+        put(p, "live");
+        HFILE first = NULLHANDLE, second = NULLHANDLE;
+        ULONG action = 0;
+        ASSERT_EQ(DosOpen(p.c_str(), &first, &action, 0, FILE_NORMAL, openOnly, c.first, nullptr),
+                  NO_ERROR)
+            << c.what;
+        EXPECT_EQ(DosOpen(p.c_str(), &second, &action, 0, FILE_NORMAL, openOnly, c.second, nullptr),
+                  c.rc)
+            << c.what;
+        if (second != NULLHANDLE) {
+            EXPECT_EQ(DosClose(second), NO_ERROR);
+        }
+        EXPECT_EQ(DosClose(first), NO_ERROR);
+        // Once the first handle is closed, nothing stands in the way.
+        ASSERT_EQ(DosOpen(p.c_str(), &second, &action, 0, FILE_NORMAL, openOnly, c.second, nullptr),
+                  NO_ERROR)
+            << c.what;
+        EXPECT_EQ(DosClose(second), NO_ERROR);
+    }
+}
+
+TEST_F(DosFiles, ALogOpenDenyingWritersKeepsASecondProcessFromReplacingIt) {
+    // The debug log's own open: create or replace, write-only, deny-write, write-through.
+    constexpr ULONG logMode = 0x7121;
+    const std::string log = path("ZOTRA.LOG");
+    HFILE live = NULLHANDLE;
+    ULONG action = 0;
+    ASSERT_EQ(
+        DosOpen(log.c_str(), &live, &action, 0, FILE_NORMAL, createOrReplace, logMode, nullptr),
+        NO_ERROR);
+    ULONG written = 0;
+    ASSERT_EQ(DosWrite(live, "first\r\n", 7, &written), NO_ERROR);
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HFILE other = NULLHANDLE;
+        ULONG otherAction = 0;
+        APIRET rc = DosOpen(log.c_str(), &other, &otherAction, 0, FILE_NORMAL, createOrReplace,
+                            logMode, nullptr);
+        ::_exit(rc == ERROR_SHARING_VIOLATION ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the second process was let in";
+    ASSERT_EQ(DosWrite(live, "second\r\n", 8, &written), NO_ERROR);
+    EXPECT_EQ(DosClose(live), NO_ERROR);
+    EXPECT_EQ(contents(log), "first\r\nsecond\r\n");
+}
 
 TEST(DosDeviceDouble, RegisteredNameOpensTheDouble) {
     auto device = std::make_shared<RecordingDouble>();

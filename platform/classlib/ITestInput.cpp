@@ -1,0 +1,91 @@
+#include "ITestInput.h"
+
+#include "qt/WindowData.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace ITestSupport {
+
+namespace {
+
+// The top-level window that takes the widget's input, and the widget's middle in it.
+QWindow* inputWindow(const IWindow& window, QPoint* at) {
+    QWidget* widget = widgetOf(&window);
+    if (!widget || !widget->window()->windowHandle())
+        return nullptr;
+    *at = widget->mapTo(widget->window(), widget->rect().center());
+    return widget->window()->windowHandle();
+}
+
+} // namespace
+
+void movePointerOnto(const IWindow& window) {
+    // QtTest moves the pointer within a window; the crossing from one top-level window to
+    // another is the window system's notice, given here as the platform gives it.
+    static QPointer<QWindow> under;
+    QPoint at;
+    QWindow* target = inputWindow(window, &at);
+    if (!target)
+        return;
+    if (under != target) {
+        if (under) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(under, &leave);
+        }
+        QEnterEvent enter(at, at, target->mapToGlobal(at));
+        QCoreApplication::sendEvent(target, &enter);
+        under = target;
+    }
+    QTest::mouseMove(target, at);
+    QCoreApplication::processEvents();
+}
+
+void clickWithMouse(const IWindow& window) {
+    QPoint at;
+    if (QWindow* target = inputWindow(window, &at))
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+}
+
+bool openContextMenuWithMouse(const IWindow& window, const std::function<void()>& whileShown) {
+    QPoint at;
+    QWindow* target = inputWindow(window, &at);
+    if (!target)
+        return false;
+    // A menu may run its own loop inside the press or just pop up: this watches for it either way.
+    bool shown = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        watch.stop();
+        shown = true;
+        whileShown();
+        menu->close();
+    });
+    watch.start();
+    // The menu opens on the press; the release follows once it is closed, or the menu would
+    // take the release as the end of its own click.
+    QTest::mousePress(target, Qt::RightButton, Qt::NoModifier, at);
+    for (int pass = 0; pass < 200 && !shown; ++pass)
+        QTest::qWait(5);
+    watch.stop();
+    QTest::mouseRelease(target, Qt::RightButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+    return shown;
+}
+
+void runEventsFor(int milliseconds) {
+    QTest::qWait(milliseconds);
+}
+
+} // namespace ITestSupport

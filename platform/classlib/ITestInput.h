@@ -1,0 +1,24 @@
+#pragma once
+
+// Pointer input for the tests, through the window system's own input path (QtTest): the
+// platform then does what it does for a user's mouse, such as enter and leave notices, focus
+// changes and context menus. Main thread only.
+
+#include <functional>
+
+class IWindow;
+
+namespace ITestSupport {
+
+// Moves the pointer over the middle of the window.
+void movePointerOnto(const IWindow& window);
+// A left-button click on the middle of the window.
+void clickWithMouse(const IWindow& window);
+// A right-button click on the middle of the window; while the context menu that it opens is on
+// the screen, whileShown runs; then the menu is closed without a choice. False when no menu
+// appeared.
+bool openContextMenuWithMouse(const IWindow& window, const std::function<void()>& whileShown);
+// Keeps the main loop running for the time given: for what must not happen within that time.
+void runEventsFor(int milliseconds);
+
+} // namespace ITestSupport
