@@ -84,6 +84,17 @@ bool openContextMenuWithMouse(const IWindow& window, const std::function<void()>
     return shown;
 }
 
+void keyClick(IWindow& window, char32_t character, bool alt) {
+    QWidget* widget = widgetOf(&window);
+    if (!widget)
+        return;
+    if (QWidget* focus = widget->window()->focusWidget())
+        widget = focus;
+    QString text = QString::fromUcs4(&character, 1);
+    QTest::keyClick(widget, static_cast<Qt::Key>(text.toUpper().at(0).unicode()),
+                    alt ? Qt::AltModifier : Qt::NoModifier);
+}
+
 void runEventsFor(int milliseconds) {
     QTest::qWait(milliseconds);
 }

@@ -18,6 +18,9 @@ void clickWithMouse(const IWindow& window);
 // the screen, whileShown runs; then the menu is closed without a choice. False when no menu
 // appeared.
 bool openContextMenuWithMouse(const IWindow& window, const std::function<void()>& whileShown);
+// A key typed as the window system delivers a user's key (so mnemonics and shortcuts see it),
+// at the focus of the window's frame.
+void keyClick(IWindow& window, char32_t character, bool alt);
 // Keeps the main loop running for the time given: for what must not happen within that time.
 void runEventsFor(int milliseconds);
 

@@ -126,10 +126,6 @@ ISize shownSize(const IWindow& window);
 std::vector<long> containerColumnWidths(const IWindow& container);
 bool containerScrollsHorizontally(const IWindow& container);
 
-// A key typed as the window system delivers a user's key (so mnemonics and shortcuts see it),
-// at the focus of the window's frame.
-void keyClick(IWindow& window, char32_t character, bool alt);
-
 // The decorations a frame asks the window manager for, and whether task bars list it.
 struct FrameLook {
     bool titleBar = false;
@@ -140,9 +136,6 @@ struct FrameLook {
 };
 FrameLook frameLook(const IWindow& frame);
 
-// A left mouse click at the middle of the window, delivered as the window system delivers a
-// user's click (so focus follows the control's rules for pointer clicks).
-void mouseClick(IWindow& window);
 // The window that has the input focus within the frame (the one it gets back when the frame is
 // active again), or 0.
 IWindow* focusWindowIn(const IWindow& frame);

@@ -25,7 +25,6 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
-#include <QTest>
 #include <QTextBrowser>
 #include <QTextDocumentFragment>
 #include <QTreeView>
@@ -324,17 +323,6 @@ bool containerScrollsHorizontally(const IWindow& container) {
            view->horizontalScrollBar()->maximum() > 0;
 }
 
-void keyClick(IWindow& window, char32_t character, bool alt) {
-    QWidget* widget = widgetOf(&window);
-    if (!widget)
-        return;
-    if (QWidget* focus = widget->window()->focusWidget())
-        widget = focus;
-    QString text = QString::fromUcs4(&character, 1);
-    QTest::keyClick(widget, static_cast<Qt::Key>(text.toUpper().at(0).unicode()),
-                    alt ? Qt::AltModifier : Qt::NoModifier);
-}
-
 FrameLook frameLook(const IWindow& frame) {
     FrameLook look;
     QWidget* widget = widgetOf(&frame);
@@ -347,11 +335,6 @@ FrameLook frameLook(const IWindow& frame) {
     look.maximizeButton = flags.testFlag(Qt::WindowMaximizeButtonHint);
     look.listed = widget->windowType() == Qt::Window;
     return look;
-}
-
-void mouseClick(IWindow& window) {
-    if (QWidget* widget = widgetOf(&window))
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
 }
 
 IWindow* focusWindowIn(const IWindow& frame) {

@@ -10,6 +10,7 @@
 #include "INotebook.h"
 #include "IPushButton.h"
 #include "IStaticText.h"
+#include "ITestInput.h"
 #include "ITestSupport.h"
 
 #include <gtest/gtest.h>

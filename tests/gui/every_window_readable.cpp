@@ -9,6 +9,7 @@
 #include "DebugWindow.h"
 #include "ICommandEvent.h"
 #include "IMessageBox.h"
+#include "ITestInput.h"
 #include "ITestSupport.h"
 #include "ImageRecord.h"
 #include "MainWindow.h"
@@ -254,7 +255,7 @@ TEST_F(EveryWindowReadable, HelpOkAndCancelClickedWithTheMouse) {
     ITestSupport::processEvents();
     ASSERT_EQ(ITestSupport::focusWindowIn(options), &options.cameraList);
 
-    ITestSupport::mouseClick(options.helpButton);
+    ITestSupport::clickWithMouse(options.helpButton);
     ITestSupport::processEvents();
     EXPECT_EQ(ITestSupport::focusWindowIn(options), &options.cameraList)
         << "a click on Help leaves the focus where it was";
@@ -265,15 +266,15 @@ TEST_F(EveryWindowReadable, HelpOkAndCancelClickedWithTheMouse) {
 
     options.timeoutList.setFocus();
     ITestSupport::processEvents();
-    ITestSupport::mouseClick(options.helpButton);
+    ITestSupport::clickWithMouse(options.helpButton);
     ITestSupport::processEvents();
     EXPECT_EQ(options.helpWindow.shownPanel(), 1217u) << "the panel of the timeout list";
 
-    ITestSupport::mouseClick(options.cancelButton);
+    ITestSupport::clickWithMouse(options.cancelButton);
     ASSERT_TRUE(appRunMainLoopUntil([&] { return window->optionsWindow == nullptr; }));
 
     OptionsWindow& again = openOptions();
-    ITestSupport::mouseClick(again.okButton);
+    ITestSupport::clickWithMouse(again.okButton);
     ASSERT_TRUE(appRunMainLoopUntil([&] { return window->optionsWindow == nullptr; }));
     EXPECT_EQ(window->statusLine.text(), "Options accepted.");
 }
