@@ -100,9 +100,16 @@ public:
     std::unique_ptr<InstalledPort> port;
 };
 
-} // namespace fuzzcamera
-
-namespace fuzzcamera {
+// The run's one bench and one driver of a camera type; the driver goes first at exit, while
+// the window it logs to still stands.
+template <class Driver> struct Harness {
+    explicit Harness(std::uint16_t cameraType) {
+        bench.window.settings().cameraType = cameraType;
+        camera = std::make_unique<Driver>(&bench.window);
+    }
+    Bench bench;
+    std::unique_ptr<Driver> camera;
+};
 
 // The requests a connection serves, as the dispatcher frames them: the connect, then for the
 // first three records both thumbnails, a transfer and a delete, then the disconnect.
@@ -141,6 +148,15 @@ template <class Driver> void runSession(Driver& camera, Bench& bench) {
         camera.powerDown();
     if (camera.connected)
         camera.closePort();
+}
+
+// A whole connection of the driver with the input as the camera's side.
+template <class Driver>
+void fuzzSession(std::uint16_t cameraType, const std::uint8_t* data, std::size_t size) {
+    static Harness<Driver> harness(cameraType);
+    harness.bench.begin(data, size);
+    runSession(*harness.camera, harness.bench);
+    harness.bench.trace();
 }
 
 } // namespace fuzzcamera

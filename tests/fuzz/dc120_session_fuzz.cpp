@@ -3,19 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "DC120Camera.h"
 #include "FuzzCamera.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static fuzzcamera::Bench bench;
-    static std::unique_ptr<DC120Camera> camera = [] {
-        bench.window.settings().cameraType = kodakDC120;
-        return std::make_unique<DC120Camera>(&bench.window);
-    }();
-    bench.begin(data, size);
-    fuzzcamera::runSession(*camera, bench);
-    bench.trace();
+    fuzzcamera::fuzzSession<DC120Camera>(kodakDC120, data, size);
     return 0;
 }

@@ -3,19 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "DC210Camera.h"
 #include "FuzzCamera.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static fuzzcamera::Bench bench;
-    static std::unique_ptr<DC210Camera> camera = [] {
-        bench.window.settings().cameraType = kodakDC210;
-        return std::make_unique<DC210Camera>(&bench.window);
-    }();
-    bench.begin(data, size);
-    fuzzcamera::runSession(*camera, bench);
-    bench.trace();
+    fuzzcamera::fuzzSession<DC210Camera>(kodakDC210, data, size);
     return 0;
 }

@@ -3,19 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "DC25Camera.h"
 #include "FuzzCamera.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static fuzzcamera::Bench bench;
-    static std::unique_ptr<DC25Camera> camera = [] {
-        bench.window.settings().cameraType = kodakDC25;
-        return std::make_unique<DC25Camera>(&bench.window);
-    }();
-    bench.begin(data, size);
-    fuzzcamera::runSession(*camera, bench);
-    bench.trace();
+    fuzzcamera::fuzzSession<DC25Camera>(kodakDC25, data, size);
     return 0;
 }

@@ -9,11 +9,9 @@
 #include "FuzzCamera.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static fuzzcamera::Bench bench;
-    static std::unique_ptr<DC210Camera> camera = [] {
-        bench.window.settings().cameraType = kodakDC210;
-        return std::make_unique<DC210Camera>(&bench.window);
-    }();
+    static fuzzcamera::Harness<DC210Camera> harness(kodakDC210);
+    fuzzcamera::Bench& bench = harness.bench;
+    DC210Camera* camera = harness.camera.get();
     const std::uint8_t settings = 0;
     bench.begin(&settings, 1);
     const std::string path = (bench.folder / "DCP00001.KDC").string();

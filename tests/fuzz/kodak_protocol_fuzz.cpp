@@ -11,16 +11,14 @@
 #include "TestCameras.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static fuzzcamera::Bench bench;
-    static std::unique_ptr<TestKodakCamera> camera = [] {
-        bench.window.settings().cameraType = kodakDC210;
-        return std::make_unique<TestKodakCamera>(&bench.window);
-    }();
+    static fuzzcamera::Harness<TestKodakCamera> harness(kodakDC210);
+    fuzzcamera::Bench& bench = harness.bench;
+    TestKodakCamera* camera = harness.camera.get();
     bench.begin(data, size);
     // The settings byte's top bit picks the packet layout: DC210's, or DC120's and DC25's.
     const bool dc210 = size > 0 && (data[0] & 0x80) == 0;
     camera->cameraType = dc210 ? kodakDC210 : kodakDC120;
-    const std::uint32_t packetBytes = dc210 ? 258 : 1024;
+    const std::uint32_t packetBytes = dc210 ? 258 : 1025;
     if (!camera->openPort(9600))
         return 0;
     if (bench.window.settings().baudRate != 9600)

@@ -10,11 +10,9 @@
 #include "QuillCamera.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static fuzzcamera::Bench bench;
-    static std::unique_ptr<QuillCamera> camera = [] {
-        bench.window.settings().cameraType = sanyoVPCDSC;
-        return std::make_unique<QuillCamera>(&bench.window);
-    }();
+    static fuzzcamera::Harness<QuillCamera> harness(sanyoVPCDSC);
+    fuzzcamera::Bench& bench = harness.bench;
+    QuillCamera* camera = harness.camera.get();
     bench.begin(data, size);
     if (!camera->openPort(9600))
         return 0;

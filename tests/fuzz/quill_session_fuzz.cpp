@@ -3,19 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "FuzzCamera.h"
 #include "QuillCamera.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static fuzzcamera::Bench bench;
-    static std::unique_ptr<QuillCamera> camera = [] {
-        bench.window.settings().cameraType = sanyoVPCDSC;
-        return std::make_unique<QuillCamera>(&bench.window);
-    }();
-    bench.begin(data, size);
-    fuzzcamera::runSession(*camera, bench);
-    bench.trace();
+    fuzzcamera::fuzzSession<QuillCamera>(sanyoVPCDSC, data, size);
     return 0;
 }

@@ -51,11 +51,9 @@ std::deque<Bytes> cameraSending(const std::uint8_t* data, std::size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static fuzzcamera::Bench bench;
-    static std::unique_ptr<QuillCamera> camera = [] {
-        bench.window.settings().cameraType = sanyoVPCDSC;
-        return std::make_unique<QuillCamera>(&bench.window);
-    }();
+    static fuzzcamera::Harness<QuillCamera> harness(sanyoVPCDSC);
+    fuzzcamera::Bench& bench = harness.bench;
+    QuillCamera* camera = harness.camera.get();
     const std::uint8_t settings = 0;
     bench.begin(&settings, 1).answerEveryWrite(cameraSending(data, size));
     if (!camera->openPort(9600))

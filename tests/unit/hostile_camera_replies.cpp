@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <jpeglib.h>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "DriverTestFiles.h"
 #include "ICnrCtl.h"
 #include "ImageRecord.h"
+#include "camsim/Jpeg.h"
 #include "kodak_port.h"
 #include "quill_port.h"
 
@@ -26,40 +26,16 @@ using drivertest::records;
 using quilltest::Bytes;
 namespace fs = std::filesystem;
 
-// A picture made by libjpeg itself: components 1 (grayscale), 3 (RGB stored as YCbCr) or 4
-// (CMYK); each sample is value(x, y, component).
+// A picture in components 1 (grayscale), 3 (RGB, stored as YCbCr) or 4 (CMYK); each sample is
+// value(x, y, component).
 template <class Value>
 Bytes encodeJpeg(int width, int height, int components, bool progressive, Value value) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long outBytes = 0;
-    jpeg_mem_dest(&info, &out, &outBytes);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> line(static_cast<std::size_t>(width * components));
-    while (info.next_scanline < info.image_height) {
-        const int y = static_cast<int>(info.next_scanline);
+    Bytes samples;
+    for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < components; ++c)
-                line[static_cast<std::size_t>(x * components + c)] = value(x, y, c);
-        JSAMPROW row = line.data();
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    Bytes bytes(out, out + outBytes);
-    jpeg_destroy_compress(&info);
-    std::free(out);
-    return bytes;
+                samples.push_back(static_cast<unsigned char>(value(x, y, c)));
+    return camsim::encodeJpegSamples(samples, width, height, components, 95, progressive);
 }
 
 // A small picture whose frame header is rewritten to declare width x height: the camera's few
