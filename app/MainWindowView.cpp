@@ -34,9 +34,9 @@ bool MainWindow::drawDetailsCell(ICnrDrawItemEvent& event) {
     long x1 = cell.left() + (width - thumbnailWidth) / 2 - 1;
     long y1 = cell.bottom() + (height - thumbnailHeight) / 2;
     std::lock_guard<std::mutex> guard(record->thumbnailLock);
-    presSpace.drawBits(record->thumbnail.data(), thumbnailWidth, thumbnailHeight, 24,
-                       IPoint(x1, y1), IPoint(x1 + thumbnailWidth - 1, y1 + thumbnailHeight - 1),
-                       IPoint(0, 0), IPoint(thumbnailWidth, thumbnailHeight));
+    presSpace.drawBits(record->thumbnailBits(), thumbnailWidth, thumbnailHeight, 24, IPoint(x1, y1),
+                       IPoint(x1 + thumbnailWidth - 1, y1 + thumbnailHeight - 1), IPoint(0, 0),
+                       IPoint(thumbnailWidth, thumbnailHeight));
     return true;
 }
 

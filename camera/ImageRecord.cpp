@@ -1,7 +1,10 @@
 #include "ImageRecord.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
+#include <new>
 
 #include "ICnrCtl.h"
 #include "MainWindowServices.h"
@@ -16,6 +19,17 @@ std::string zeroPadded(std::uint32_t number, int width) {
     return text;
 }
 
+constexpr unsigned char newRecordGrey = 204;
+
+const unsigned char* plainGreyBitmap() {
+    static const std::array<unsigned char, thumbnailBytes> grey = [] {
+        std::array<unsigned char, thumbnailBytes> bits;
+        bits.fill(newRecordGrey);
+        return bits;
+    }();
+    return grey.data();
+}
+
 void debugLog(const std::string& text) {
     if (MainWindowServices* mainWindow = theMainWindow)
         mainWindow->log(std::nullopt, text);
@@ -25,9 +39,7 @@ void debugLog(const std::string& text) {
 
 ImageRecord::ImageRecord(const char* directory, std::uint32_t size, bool card, bool memory)
     : cameraDirectory(directory ? directory : ""), sizeText(std::to_string(size)), onCard(card),
-      inMemory(memory) {
-    thumbnail.fill(204);
-}
+      inMemory(memory) {}
 
 ImageRecord::ImageRecord(std::uint32_t number, std::uint32_t size, bool card, bool memory)
     : ImageRecord(nullptr, size, card, memory) {
@@ -60,6 +72,19 @@ ImageRecord::ImageRecord(const char* directory, const char* name, std::uint32_t 
 }
 
 ImageRecord::~ImageRecord() = default;
+
+const unsigned char* ImageRecord::thumbnailBits() const {
+    return thumbnail ? thumbnail.get() : plainGreyBitmap();
+}
+
+unsigned char* ImageRecord::paintableThumbnail() {
+    if (!thumbnail) {
+        thumbnail.reset(new (std::nothrow) unsigned char[thumbnailBytes]);
+        if (thumbnail)
+            std::fill_n(thumbnail.get(), thumbnailBytes, newRecordGrey);
+    }
+    return thumbnail.get();
+}
 
 void ImageRecord::takeLocalTime() {
     std::time_t now = std::time(nullptr);
@@ -102,11 +127,15 @@ void ImageRecord::makeTexts() {
 void ImageRecord::paintBand(unsigned char blue, unsigned char green, unsigned char red) {
     {
         std::lock_guard<std::mutex> hold(thumbnailLock);
+        unsigned char* bits = paintableThumbnail();
+        // Short of memory the record stays plain grey; the band is only a sign.
+        if (!bits)
+            return;
         // The first two rows of a bottom-up bitmap are the bottom of the picture as drawn.
         for (int pixel = 0; pixel < 2 * thumbnailWidth; ++pixel) {
-            thumbnail[pixel * 3] = blue;
-            thumbnail[pixel * 3 + 1] = green;
-            thumbnail[pixel * 3 + 2] = red;
+            bits[pixel * 3] = blue;
+            bits[pixel * 3 + 1] = green;
+            bits[pixel * 3 + 2] = red;
         }
     }
     refresh();

@@ -3,8 +3,9 @@
 // One image held by the camera: its thumbnail, date and time, the four texts of the container's
 // columns, where it lies in the camera and the two numbers by which requests find it.
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -35,9 +36,17 @@ public:
     // The blue band: a transfer of this image has started.
     virtual void markTransferring();
 
-    // Bottom-up rows of blue, green, red; written on the camera thread and drawn on the main
-    // thread, so both hold thumbnailLock while they touch it.
-    std::array<unsigned char, thumbnailBytes> thumbnail;
+    // The bitmap to draw: thumbnailBytes of bottom-up rows of blue, green, red. Until something
+    // is painted into a record it holds no bitmap of its own (a listing of thousands of images
+    // costs only their texts) and this is the shared plain grey of a new record. Written on the
+    // camera thread and drawn on the main thread, so both hold thumbnailLock while they touch it.
+    const unsigned char* thumbnailBits() const;
+    // The record's own bitmap to paint into, made plain grey on first use; null when memory is
+    // short. Hold thumbnailLock.
+    unsigned char* paintableThumbnail();
+    // Whether the record has a bitmap of its own yet. Hold thumbnailLock.
+    bool holdsThumbnail() const { return thumbnail != nullptr; }
+
     std::int32_t day = 0;
     std::int32_t month = 0;
     std::int32_t year = 0;
@@ -59,6 +68,8 @@ public:
     mutable std::mutex thumbnailLock;
 
 private:
+    std::unique_ptr<unsigned char[]> thumbnail;
+
     ImageRecord(const char* cameraDirectory, std::uint32_t size, bool onCard, bool inMemory);
     void takeLocalTime();
     void makeTexts();

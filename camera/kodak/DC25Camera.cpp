@@ -170,12 +170,14 @@ bool DC25Camera::getColourThumbnail(std::uint32_t objectNumber) {
         return false;
     {
         std::lock_guard<std::mutex> hold(record->thumbnailLock);
+        unsigned char* bits = record->paintableThumbnail();
+        if (!bits)
+            return false;
         // Camera row r, top first, is drawn as row 6 + r from the top: stored row 65 - r, as our
         // rows run bottom first, in blue, green, red.
         for (int row = 0; row < smallHeight; ++row) {
-            unsigned char* out = record->thumbnail.data() +
-                                 (thumbnailHeight - 1 - topMargin - row) * thumbnailRowBytes +
-                                 3 * leftMargin;
+            unsigned char* out =
+                bits + (thumbnailHeight - 1 - topMargin - row) * thumbnailRowBytes + 3 * leftMargin;
             const unsigned char* in = data.data() + row * smallRowBytes;
             copyRgbAsBgr(out, in, smallWidth);
         }

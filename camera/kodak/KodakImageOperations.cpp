@@ -167,10 +167,12 @@ bool KodakCamera::getGrayscaleThumbnail(std::uint32_t objectNumber) {
         return false;
     {
         std::lock_guard<std::mutex> hold(record->thumbnailLock);
+        unsigned char* bits = record->paintableThumbnail();
+        if (!bits)
+            return false;
         // Camera rows run top first, two 4-bit pixels per byte, the left one in the low bits.
         for (int row = 0; row < thumbnailHeight; ++row) {
-            unsigned char* out =
-                record->thumbnail.data() + (thumbnailHeight - 1 - row) * thumbnailRowBytes;
+            unsigned char* out = bits + (thumbnailHeight - 1 - row) * thumbnailRowBytes;
             const unsigned char* in = data.data() + row * grayscaleRowBytes;
             for (int i = 0; i < grayscaleRowBytes; ++i) {
                 const unsigned char left = static_cast<unsigned char>((in[i] & 0x0F) * 17);
@@ -194,10 +196,12 @@ bool KodakCamera::getColourThumbnail(std::uint32_t objectNumber) {
         return false;
     {
         std::lock_guard<std::mutex> hold(record->thumbnailLock);
+        unsigned char* bits = record->paintableThumbnail();
+        if (!bits)
+            return false;
         // Camera rows run top first in red, green, blue; ours bottom first in blue, green, red.
         for (int row = 0; row < thumbnailHeight; ++row) {
-            unsigned char* out =
-                record->thumbnail.data() + (thumbnailHeight - 1 - row) * thumbnailRowBytes;
+            unsigned char* out = bits + (thumbnailHeight - 1 - row) * thumbnailRowBytes;
             const unsigned char* in = data.data() + row * thumbnailRowBytes;
             copyRgbAsBgr(out, in, thumbnailWidth);
         }

@@ -41,6 +41,13 @@ constexpr int thumbnailTop = 6;
 constexpr int placedWidth = thumbnailWidth - 2 * thumbnailLeft;
 constexpr int placedLines = thumbnailHeight - thumbnailTop;
 
+// The cameras send 80 x 60 and the bitmap shows at most 80 x 66 of it. A header that declares
+// more than 1024 pixels a side is no thumbnail: decoding it would buffer, or at least decode,
+// lines nobody sees (a progressive 65500 x 65500 picture asks libjpeg for gigabytes).
+constexpr JDIMENSION maxThumbnailSide = 1024;
+// What libjpeg may hold for one decode; a progressive 1024 x 1024 picture needs about 6 MB.
+constexpr long maxDecodeMemoryBytes = 32L * 1024 * 1024;
+
 std::string thumbnailFileName(std::uint32_t objectNumber) {
     char text[24];
     std::snprintf(text, sizeof text, "t%07u.jpg", static_cast<unsigned>(objectNumber));
@@ -85,15 +92,25 @@ void decodeWarning(j_common_ptr info) {
 void placeLine(ImageRecord& record, JDIMENSION line, const JSAMPLE* samples,
                std::size_t lineBytes) {
     std::lock_guard<std::mutex> hold(record.thumbnailLock);
+    unsigned char* bits = record.paintableThumbnail();
+    if (!bits)
+        return;
     unsigned char* out =
-        record.thumbnail.data() +
-        (thumbnailHeight - 1 - thumbnailTop - static_cast<int>(line)) * thumbnailRowBytes +
+        bits + (thumbnailHeight - 1 - thumbnailTop - static_cast<int>(line)) * thumbnailRowBytes +
         3 * thumbnailLeft;
     Camera::copyRgbAsBgr(out, samples,
                          std::min(static_cast<std::size_t>(placedWidth), lineBytes / 3));
 }
 
 enum class Decode { unopened, done, abandoned };
+
+Decode abandonDecode(jpeg_decompress_struct& info, std::FILE* stream, ImageRecord& record) {
+    jpeg_destroy_decompress(&info);
+    if (stream)
+        std::fclose(stream);
+    record.refresh();
+    return Decode::abandoned;
+}
 
 // Nothing with a destructor may live in this frame across the library's calls: a fatal error
 // comes back here through longjmp.
@@ -105,14 +122,10 @@ Decode decodeThumbnail(QuillCamera& camera, const char* path, ImageRecord& recor
     error.manager.output_message = decodeWarning;
     error.camera = &camera;
     std::FILE* volatile stream = nullptr;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&info);
-        if (stream)
-            std::fclose(stream);
-        record.refresh();
-        return Decode::abandoned;
-    }
+    if (setjmp(error.jump))
+        return abandonDecode(info, stream, record);
     jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = maxDecodeMemoryBytes;
     stream = std::fopen(path, "rb");
     if (!stream) {
         jpeg_destroy_decompress(&info);
@@ -121,21 +134,35 @@ Decode decodeThumbnail(QuillCamera& camera, const char* path, ImageRecord& recor
     camera.log(std::string("Creating thumbnail bitmap."));
     jpeg_stdio_src(&info, stream);
     jpeg_read_header(&info, TRUE);
+    if (info.image_width > maxThumbnailSide || info.image_height > maxThumbnailSide) {
+        camera.log(std::nullopt, "...ERROR: the thumbnail declares " +
+                                     std::to_string(info.image_width) + " x " +
+                                     std::to_string(info.image_height) + " pixels, more than " +
+                                     std::to_string(maxThumbnailSide) + " a side");
+        return abandonDecode(info, stream, record);
+    }
+    // Grayscale and RGB files come as red, green, blue too; a colour space the library cannot
+    // turn into RGB fails in jpeg_start_decompress like a damaged file.
+    info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
     const std::size_t lineBytes = static_cast<std::size_t>(info.output_width) *
                                   static_cast<std::size_t>(info.output_components);
     JSAMPARRAY lines = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                  static_cast<JDIMENSION>(lineBytes), 1);
-    while (info.output_scanline < info.output_height) {
+    // Lines below the placed area would be decoded only to be dropped.
+    const JDIMENSION wanted = std::min(info.output_height, static_cast<JDIMENSION>(placedLines));
+    while (info.output_scanline < wanted) {
         const JDIMENSION line = info.output_scanline;
         // A file source never suspends; a line that does not come ends the loop regardless.
         if (jpeg_read_scanlines(&info, lines, 1) != 1)
             break;
-        if (line < static_cast<JDIMENSION>(placedLines))
-            placeLine(record, line, lines[0], lineBytes);
+        placeLine(record, line, lines[0], lineBytes);
     }
     record.refresh();
-    jpeg_finish_decompress(&info);
+    if (info.output_scanline == info.output_height)
+        jpeg_finish_decompress(&info);
+    else
+        jpeg_abort_decompress(&info);
     jpeg_destroy_decompress(&info);
     std::fclose(stream);
     return Decode::done;
@@ -164,11 +191,25 @@ bool QuillCamera::getImageList() {
     ICnrCtl& container = mainWindow->container();
     container.setRefresh(false);
     const std::uint32_t count = imagesInMemory;
+    int unanswered = 0;
     for (std::uint32_t i = 1; i <= count; ++i) {
-        if (!setRegister(currentImageRegister, i)) {
+        unsigned char answer = 0;
+        if (!setRegister(currentImageRegister, i, false, &answer)) {
             log(std::nullopt, "ERROR; could not select image #" + std::to_string(i));
+            // Each silent selection costs a whole read time-out; a camera that has gone away
+            // would keep us here for hours. A wrong answer is an answer.
+            unanswered = answer == 0 ? unanswered + 1 : 0;
+            if (unanswered >= maxUnansweredSelections) {
+                log(std::string("Camera does not answer; listing given up."),
+                    "...ERROR: " + std::to_string(unanswered) +
+                        " images in a row could not be selected, no answer");
+                container.setRefresh(true);
+                container.refresh(false);
+                return false;
+            }
             continue;
         }
+        unanswered = 0;
         std::uint32_t size = 0;
         if (!readRegister(imageSizeRegister, size)) {
             log(std::nullopt, "ERROR; could not determine size of image #" + std::to_string(i));
@@ -247,6 +288,7 @@ bool QuillCamera::getColourThumbnail(std::uint32_t objectNumber) {
         settings.copyText(settings.directory) + thumbnailFileName(objectNumber);
 
     bool fetched = false;
+    bool wroteAll = false;
     HFILE file = NULLHANDLE;
     ULONG action = 0;
     const APIRET rc =
@@ -263,18 +305,27 @@ bool QuillCamera::getColourThumbnail(std::uint32_t objectNumber) {
             if (buffer && readData(thumbnailDataRegister, buffer.get(), size)) {
                 ULONG written = 0;
                 DosWrite(file, buffer.get(), size, &written);
-                if (written == size) {
-                    log(std::string("Finished transfering thumbnail."));
-                    fetched = true;
-                } else {
+                if (written == size)
+                    wroteAll = true;
+                else
                     log(std::string("Unable to save the thumbnail file."),
                         "...ERROR: wrote " + std::to_string(written) + " of " +
                             std::to_string(size) + " bytes");
-                }
             }
         }
-        DosResetBuffer(file);
-        DosClose(file);
+        // Written bytes may reach the disk only now; a full disk found here is a lost file too.
+        const APIRET flushRc = DosResetBuffer(file);
+        const APIRET closeRc = DosClose(file);
+        if (wroteAll && flushRc != 0)
+            log(std::string("Unable to save the thumbnail file."),
+                "...ERROR: DosResetBuffer() returned rc==" + std::to_string(flushRc));
+        else if (wroteAll && closeRc != 0)
+            log(std::string("Unable to save the thumbnail file."),
+                "...ERROR: DosClose() returned rc==" + std::to_string(closeRc));
+        else if (wroteAll) {
+            log(std::string("Finished transfering thumbnail."));
+            fetched = true;
+        }
     }
 
     if (!fetched) {

@@ -43,8 +43,10 @@ public:
     bool transferImage(std::uint32_t objectNumber) override;
     bool deleteImage(std::uint32_t objectNumber) override;
 
-    // Writes the register and waits for 0x06; speedKind sends kind 0x53.
-    bool setRegister(unsigned char registerNumber, std::uint32_t value, bool speedKind = false);
+    // Writes the register and waits for 0x06; speedKind sends kind 0x53. answer (if given) gets
+    // the camera's byte, 0 when nothing came.
+    bool setRegister(unsigned char registerNumber, std::uint32_t value, bool speedKind = false,
+                     unsigned char* answer = nullptr);
     // value is 0 unless a whole, well-formed reply arrived.
     bool readRegister(unsigned char registerNumber, std::uint32_t& value);
     // The low 16 bits of readRegister's value, stored whatever the result.
@@ -64,6 +66,8 @@ public:
     static constexpr int maxWakeUpAnswerBytes = 1024;
     // Packets without data make no progress; this many in a row end the read.
     static constexpr int maxEmptyPackets = 10;
+    // Images in a row whose selection the camera leaves unanswered before the listing gives up.
+    static constexpr int maxUnansweredSelections = 10;
     // A camera that erases slowly sends a delete's 0x05 after our time-out; we listen about
     // this much longer for it (at least one more time-out).
     static constexpr unsigned lateCompletionMs = 5000;

@@ -70,16 +70,19 @@ constexpr SpeedCode otherSpeed = {0, 1, 9600};
 
 } // namespace
 
-bool QuillCamera::setRegister(unsigned char registerNumber, std::uint32_t value, bool speedKind) {
+bool QuillCamera::setRegister(unsigned char registerNumber, std::uint32_t value, bool speedKind,
+                              unsigned char* answer) {
     const std::vector<unsigned char> bytes =
         packet(speedKind ? speedKindByte : commandKind,
                {writeRegisterOperation, registerNumber, static_cast<unsigned char>(value & 0xFF),
                 static_cast<unsigned char>((value >> 8) & 0xFF),
                 static_cast<unsigned char>((value >> 16) & 0xFF),
                 static_cast<unsigned char>((value >> 24) & 0xFF)});
+    if (answer)
+        *answer = 0;
     if (!writeBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())))
         return false;
-    return waitForResponse(acknowledged);
+    return waitForResponse(acknowledged, answer);
 }
 
 bool QuillCamera::readRegister(unsigned char registerNumber, std::uint32_t& value) {
@@ -101,9 +104,10 @@ bool QuillCamera::readRegister(unsigned char registerNumber, std::uint32_t& valu
     unsigned char word[4];
     if (!readBytes(word, sizeof word))
         return false;
-    value = static_cast<std::uint32_t>(word[0]) | static_cast<std::uint32_t>(word[1]) << 8 |
-            static_cast<std::uint32_t>(word[2]) << 16 | static_cast<std::uint32_t>(word[3]) << 24;
-    log(std::nullopt, "...word: " + std::to_string(value));
+    const std::uint32_t received =
+        static_cast<std::uint32_t>(word[0]) | static_cast<std::uint32_t>(word[1]) << 8 |
+        static_cast<std::uint32_t>(word[2]) << 16 | static_cast<std::uint32_t>(word[3]) << 24;
+    log(std::nullopt, "...word: " + std::to_string(received));
     unsigned char checksum[2];
     if (!readBytes(checksum, sizeof checksum))
         return false;
@@ -111,6 +115,8 @@ bool QuillCamera::readRegister(unsigned char registerNumber, std::uint32_t& valu
         log(std::nullopt, std::string("ERROR; checksum does not match!"));
         return false;
     }
+    // Only a whole reply with the right sum gives the caller a value.
+    value = received;
     return sendResponse(acknowledged);
 }
 

@@ -103,7 +103,7 @@ TEST_F(Dc210PtyTest, TransfersAreByteIdenticalAndDatedAndTheKdcDecodesLikeItsSou
         SCOPED_TRACE(r.fileName);
         ASSERT_TRUE(camera->transferImage(r.objectNumber));
         EXPECT_EQ(fileBytes(folder / r.fileName), pictures[i].data);
-        EXPECT_EQ(r.thumbnail[2], 255); // the red band
+        EXPECT_EQ(pixelBgr(r, 0, thumbnailHeight - 1)[2], 255); // the red band
         struct stat info {};
         ASSERT_EQ(::stat((folder / r.fileName).c_str(), &info), 0);
         std::tm local{};

@@ -102,8 +102,9 @@ TEST_F(QuillPtyTest, ConnectListAndTransferEveryPicture) {
     const std::size_t at = static_cast<std::size_t>(
         (thumbnailHeight - 1 - (6 + 30)) * thumbnailRowBytes + 3 * (8 + 40));
     const std::size_t from = static_cast<std::size_t>((30 * want.width + 40) * 3);
+    const std::vector<unsigned char> bits = thumbnailCopy(*first);
     for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(first->thumbnail[at + 2 - c], want.pixels[from + c], 24) << c;
+        EXPECT_NEAR(bits[at + 2 - c], want.pixels[from + c], 24) << c;
 }
 
 TEST_F(QuillPtyTest, ARefusedPictureIsLeftOutAndSmallPacketsStillMakeTheFile) {

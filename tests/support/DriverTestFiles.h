@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -112,11 +113,20 @@ inline std::vector<ImageRecord*> records(FakeMainWindow& window) {
     return out;
 }
 
+// The bitmap the record draws, as it is now (bottom-up rows of blue, green, red).
+inline std::vector<unsigned char> thumbnailCopy(const ImageRecord& record) {
+    std::lock_guard<std::mutex> hold(record.thumbnailLock);
+    const unsigned char* bits = record.thumbnailBits();
+    return std::vector<unsigned char>(bits, bits + thumbnailBytes);
+}
+
 // A thumbnail pixel counted from the top left as drawn, in blue-green-red order as stored.
 inline std::vector<unsigned char> pixelBgr(const ImageRecord& record, int x, int yFromTop) {
     const std::size_t at =
         static_cast<std::size_t>((thumbnailHeight - 1 - yFromTop) * thumbnailRowBytes + 3 * x);
-    return {record.thumbnail[at], record.thumbnail[at + 1], record.thumbnail[at + 2]};
+    std::lock_guard<std::mutex> hold(record.thumbnailLock);
+    const unsigned char* bits = record.thumbnailBits();
+    return {bits[at], bits[at + 1], bits[at + 2]};
 }
 
 // The same pixel in red-green-blue order.

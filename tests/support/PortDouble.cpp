@@ -27,6 +27,14 @@ APIRET PortDouble::write(const unsigned char* buffer, ULONG count, ULONG* writte
     writeLimit -= accepted;
     allWritten.insert(allWritten.end(), buffer, buffer + accepted);
     *written = accepted;
+    if (unscripted) {
+        if (!unscriptedReplies.empty()) {
+            input.insert(input.end(), unscriptedReplies.front().begin(),
+                         unscriptedReplies.front().end());
+            unscriptedReplies.pop_front();
+        }
+        return 0;
+    }
     matchWritten();
     return 0;
 }
@@ -136,6 +144,14 @@ void PortDouble::expect(Bytes bytes, Bytes reply) {
 void PortDouble::feed(const Bytes& bytes) {
     std::lock_guard<std::mutex> hold(lock);
     input.insert(input.end(), bytes.begin(), bytes.end());
+}
+
+void PortDouble::answerEveryWrite(std::deque<Bytes> replies) {
+    std::lock_guard<std::mutex> hold(lock);
+    script.clear();
+    input.clear();
+    unscripted = true;
+    unscriptedReplies = std::move(replies);
 }
 
 PortDouble::Bytes PortDouble::written() const {

@@ -35,6 +35,9 @@ public:
     void expect(Bytes written, Bytes reply = {});
     // Makes bytes waiting now, before anything is written (garbage, unsolicited bytes).
     void feed(const Bytes& bytes);
+    // An unscripted camera, for fuzzing: whatever the host writes, each write queues the next of
+    // these replies, and nothing once they have run out. Replaces the script.
+    void answerEveryWrite(std::deque<Bytes> replies);
 
     // Everything the host wrote, in order.
     Bytes written() const;
@@ -67,6 +70,8 @@ private:
     Bytes allWritten;
     std::size_t matchedUpTo = 0;
     std::deque<Exchange> script;
+    bool unscripted = false;
+    std::deque<Bytes> unscriptedReplies;
     std::deque<unsigned char> input;
     std::vector<std::string> scriptProblems;
     std::map<ULONG, APIRET> ioctlFailures;

@@ -4,6 +4,7 @@
 
 #include <clocale>
 
+#include "DriverTestFiles.h"
 #include "FakeMainWindow.h"
 #include "ICnrCtl.h"
 #include "ImageRecord.h"
@@ -88,14 +89,15 @@ protected:
 
 TEST_F(ImageRecordInContainer, TheBandsPaintExactlyTheBottomTwoRows) {
     ImageRecord* record = add(1);
-    for (unsigned char byte : record->thumbnail)
+    for (unsigned char byte : drivertest::thumbnailCopy(*record))
         ASSERT_EQ(byte, 204);
     auto expectBand = [&](unsigned char b, unsigned char g, unsigned char r) {
+        const std::vector<unsigned char> bits = drivertest::thumbnailCopy(*record);
         for (std::size_t i = 0; i < thumbnailBytes; i += 3) {
             const bool band = i < 2 * thumbnailRowBytes;
-            ASSERT_EQ(record->thumbnail[i], band ? b : 204) << i;
-            ASSERT_EQ(record->thumbnail[i + 1], band ? g : 204) << i;
-            ASSERT_EQ(record->thumbnail[i + 2], band ? r : 204) << i;
+            ASSERT_EQ(bits[i], band ? b : 204) << i;
+            ASSERT_EQ(bits[i + 1], band ? g : 204) << i;
+            ASSERT_EQ(bits[i + 2], band ? r : 204) << i;
         }
     };
     record->markTransferring();

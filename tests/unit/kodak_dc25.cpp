@@ -248,7 +248,7 @@ TEST_P(Dc25Thumbnail, SitsCentredAndLeavesTheBorderAsItWas) {
     auto* record = new ImageRecord(GetParam().number, 10, GetParam().onCard, !GetParam().onCard);
     window.container().addObject(record);
     record->markTransferred();
-    const auto before = record->thumbnail;
+    const auto before = drivertest::thumbnailCopy(*record);
     scriptPlain(port(), GetParam().command, 1025, thumbnailReply());
     ASSERT_TRUE(camera->getColourThumbnail(GetParam().number));
     expectScriptDone();
@@ -256,6 +256,7 @@ TEST_P(Dc25Thumbnail, SitsCentredAndLeavesTheBorderAsItWas) {
               "Retrieving colour thumbnail for image " + std::to_string(GetParam().number) + ".");
     EXPECT_TRUE(window.hasLine("reading 15360 bytes in 1025-byte packets..."));
     EXPECT_EQ(pixelRgb(*record, 8, 6), (Bytes{0xFF, 0x00, 0x00}));
+    const auto after = drivertest::thumbnailCopy(*record);
     for (int y = 0; y < thumbnailHeight; ++y)
         for (int x = 0; x < thumbnailWidth; ++x) {
             const bool inside = x >= 8 && x < 88 && y >= 6 && y < 66;
@@ -267,8 +268,8 @@ TEST_P(Dc25Thumbnail, SitsCentredAndLeavesTheBorderAsItWas) {
             } else if (!inside) {
                 const std::size_t at =
                     static_cast<std::size_t>((thumbnailHeight - 1 - y) * thumbnailRowBytes + 3 * x);
-                ASSERT_TRUE(std::equal(before.begin() + at, before.begin() + at + 3,
-                                       record->thumbnail.begin() + at))
+                ASSERT_TRUE(
+                    std::equal(before.begin() + at, before.begin() + at + 3, after.begin() + at))
                     << x << "," << y;
             }
         }
@@ -284,10 +285,10 @@ TEST_F(Dc25Test, AFailedThumbnailLeavesTheRecordAsItWas) {
     open();
     auto* record = new ImageRecord(502, 10, true, false);
     window.container().addObject(record);
-    const auto before = record->thumbnail;
+    const auto before = drivertest::thumbnailCopy(*record);
     scriptPlain(port(), picture(0x66, 2), 1025, thumbnailReply(), 3);
     EXPECT_FALSE(camera->getColourThumbnail(502));
-    EXPECT_TRUE(record->thumbnail == before);
+    EXPECT_TRUE(drivertest::thumbnailCopy(*record) == before);
     // No record: nothing goes to the camera.
     const std::size_t sent = port().written().size();
     EXPECT_FALSE(camera->getColourThumbnail(7));

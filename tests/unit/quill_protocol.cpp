@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         RegisterReplyCase{"wrongChecksum",
                           {0x03, 0x00, 0x04, 0x00, 0x2A, 0x00, 0x00, 0x00, 0x2B, 0x00},
                           false,
-                          42,
+                          0,
                           false,
                           "ERROR; checksum does not match!"},
         RegisterReplyCase{"wrongHeader",
@@ -154,11 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
                           false,
                           "...WARNING: only 1 of a 4-byte packet were read"},
         RegisterReplyCase{
-            "noChecksum", {0x03, 0x00, 0x04, 0x00, 0x2A, 0x00, 0x00, 0x00}, false, 42, false, ""},
+            "noChecksum", {0x03, 0x00, 0x04, 0x00, 0x2A, 0x00, 0x00, 0x00}, false, 0, false, ""},
         RegisterReplyCase{"silence", {}, false, 0, false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(QuillProtocolTest, TheSixteenBitReadKeepsTheLowBitsWhateverTheResult) {
+// The value of a reply with a wrong sum is not the camera's: the caller sees 0 then.
+TEST_F(QuillProtocolTest, TheSixteenBitReadStoresTheLowBitsOfAWholeReplyAndZeroOtherwise) {
     port().expect(readRegisterRequest(10), registerReply(0x00030005));
     port().expect({0x06});
     std::uint16_t count = 0;
@@ -168,7 +169,7 @@ TEST_F(QuillProtocolTest, TheSixteenBitReadKeepsTheLowBitsWhateverTheResult) {
     badSum[8] ^= 1;
     port().expect(readRegisterRequest(10), badSum);
     EXPECT_FALSE(camera->readRegister16(10, count));
-    EXPECT_EQ(count, 9);
+    EXPECT_EQ(count, 0);
     expectScriptDone();
 }
 

@@ -24,6 +24,11 @@ void quiet(j_common_ptr, int) {}
 } // namespace
 
 Bytes encodeJpeg(const RgbImage& image, int quality) {
+    return encodeJpegSamples(image.pixels, image.width, image.height, 3, quality, false);
+}
+
+Bytes encodeJpegSamples(const Bytes& samples, int width, int height, int components, int quality,
+                        bool progressive) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -31,16 +36,18 @@ Bytes encodeJpeg(const RgbImage& image, int quality) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(image.width);
-    info.image_height = static_cast<JDIMENSION>(image.height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        auto row = const_cast<JSAMPLE*>(image.pixels.data() +
-                                        static_cast<size_t>(info.next_scanline) * image.width * 3);
+        auto row = const_cast<JSAMPLE*>(samples.data() + static_cast<size_t>(info.next_scanline) *
+                                                             width * components);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
