@@ -139,6 +139,8 @@ private:
     bool cameraConnected() const;
     // The current camera object, or null while there is none.
     Camera* cameraObject() const;
+    // A connect or disconnect is queued or running: the menus wait for its outcome.
+    bool connectionRequestWaiting() const;
     // Posts the request once for each selected record, in container order.
     void postForSelectedRecords(unsigned long request);
     void applyQueueCounterRule();

@@ -110,8 +110,14 @@ public:
     bool cardOpen = false;
     // Written on the camera thread, read by the main window.
     std::atomic<bool> connected{false};
+    // Connect and disconnect requests posted and not yet carried out (or dropped); while one
+    // waits, the menus offer neither, so no second one can tear down what the first builds.
+    std::atomic<int> connectionRequestsWaiting{0};
 
 protected:
     // The request dispatcher, run by the camera thread's message loop once per request.
     bool command(ICommandEvent& event) override;
+    // A camera that goes away while connected disconnects first: its port would otherwise stay
+    // open, and every later connect would find the device taken.
+    bool defaultProcessing(IEvent& event) override;
 };
