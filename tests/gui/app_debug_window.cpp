@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -168,6 +169,20 @@ TEST_F(AppDebugWindow, LinesFromAnotherThreadArriveInOrder) {
     ASSERT_TRUE(appRunMainLoopUntil([&] { return debug().listBox.count() == before + 50; }));
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(debug().listBox.itemText(before + i), "line " + std::to_string(i));
+}
+
+TEST_F(AppDebugWindow, ALineFromAnotherThreadReachesTheFileWhileTheMainThreadIsBusy) {
+    std::thread writer([&] { window->log(std::nullopt, "...the line before the crash"); });
+    writer.join();
+    // The main thread runs no events meanwhile, as when it is stuck or the process dies.
+    bool inFile = false;
+    for (int i = 0; i < 2000 && !inFile; ++i) {
+        std::vector<std::string> lines = fileLines();
+        inFile = !lines.empty() && lines.back() == "...the line before the crash";
+        if (!inFile)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(inFile);
 }
 
 TEST(AppDebugWindowFile, ALogFileThatCannotBeOpenedIsNamedInTheHeader) {
