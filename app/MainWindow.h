@@ -111,7 +111,8 @@ public:
     std::atomic<DebugWindow*> debugWindow{nullptr};
     OptionsWindow* optionsWindow = nullptr;
     CameraThread* cameraThread = nullptr;
-    std::uint32_t progressTick = 0;
+    // Moved by the camera thread, read by the main thread when the window is laid out again.
+    std::atomic<std::uint32_t> progressTick{0};
 
     // The event handlers, reachable for the tests that drive them directly.
     bool command(ICommandEvent& event) override;
