@@ -93,6 +93,17 @@ public:
     // Posts a request (id, objectNumber) and counts it on the queue counter; any thread.
     void postRequest(unsigned long id, std::uint32_t objectNumber);
 
+    // While one lives on the camera thread, what the platform reports about the port (settings
+    // it accepted but cannot honour, why a device would not open) goes to this camera's debug
+    // log. Spans nest; the outermost one decides.
+    class PlatformNotes {
+    public:
+        explicit PlatformNotes(Camera* camera);
+        ~PlatformNotes();
+        PlatformNotes(const PlatformNotes&) = delete;
+        PlatformNotes& operator=(const PlatformNotes&) = delete;
+    };
+
     // The port name the settings select: the typed device name, or "COM" and the number.
     std::string portName() const;
 
