@@ -54,10 +54,6 @@ std::vector<std::uint32_t> objectNumbersInContainerOrder(ICnrCtl& container) {
     return numbers;
 }
 
-} // namespace
-
-namespace {
-
 bool isConnectionRequest(unsigned long id) {
     return id == connectRequest || id == disconnectRequest;
 }
