@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -183,6 +186,34 @@ TEST_F(AppDebugWindow, ALineFromAnotherThreadReachesTheFileWhileTheMainThreadIsB
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(inFile);
+}
+
+TEST(AppDebugWindowCrash, ALineLogged100MillisecondsBeforeACrashIsInTheFile) {
+    // The child process that crashes runs this test again from the start: it finds the
+    // directory to work in through the environment.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::unique_ptr<AppWorkingDirectory> directory;
+    if (const char* given = std::getenv("ZOTRA_TEST_CRASH_DIRECTORY")) {
+        std::filesystem::current_path(given);
+    } else {
+        directory = std::make_unique<AppWorkingDirectory>();
+        ::setenv("ZOTRA_TEST_CRASH_DIRECTORY", directory->path().c_str(), 1);
+    }
+    EXPECT_EXIT(
+        {
+            MainWindow window;
+            appRunMainLoopUntil([&] { return window.startUpFinished(); });
+            std::thread camera([&] { window.log(std::nullopt, "...the last line"); });
+            camera.join();
+            // The main thread is busy elsewhere until the end.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::abort();
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+    ::unsetenv("ZOTRA_TEST_CRASH_DIRECTORY");
+    const std::vector<std::string> lines = appCrLfLines(appReadFile("ZOTRA.LOG"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "...the last line");
 }
 
 TEST(AppDebugWindowFile, ALogFileThatCannotBeOpenedIsNamedInTheHeader) {
