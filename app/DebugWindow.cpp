@@ -63,6 +63,10 @@ DebugWindow::DebugWindow(MainWindow* mainWindow)
     } else {
         sizeTo(ISize(200, 200));
     }
+    // Lines of the other threads go to the disk from here, never from their writers. Started
+    // last: a position that cannot be read ends the construction with no thread to stop.
+    if (logFile != NULLHANDLE)
+        fileWriter_ = std::thread([this] { fileWriterMain(); });
 }
 
 DebugWindow::~DebugWindow() {
@@ -70,12 +74,15 @@ DebugWindow::~DebugWindow() {
     CommandHandlerBase::stopHandlingEventsFor(this);
     KeyHandlerBase::stopHandlingEventsFor(this);
     // Lines still queued go to the file, as they would have before the window went.
-    std::vector<std::string> lines;
-    {
-        std::lock_guard<std::mutex> guard(pendingLock_);
-        lines.swap(pendingLines_);
+    if (fileWriter_.joinable()) {
+        {
+            std::lock_guard<std::mutex> guard(pendingLock_);
+            fileWriterStop_ = true;
+        }
+        fileLinesWaiting_.notify_one();
+        fileWriter_.join();
     }
-    writeToFile(lines);
+    flushFileLines();
     std::lock_guard<std::mutex> guard(fileLock_);
     if (logFile != NULLHANDLE)
         DosClose(logFile);
@@ -83,17 +90,26 @@ DebugWindow::~DebugWindow() {
 }
 
 void DebugWindow::writeLine(const std::string& text) {
+    const bool mainThread = ICurrentThread::isMainThread();
     bool wasEmpty = false;
     {
         std::lock_guard<std::mutex> guard(pendingLock_);
         wasEmpty = pendingLines_.empty();
         pendingLines_.push_back(text);
+        if (logFile != NULLHANDLE)
+            fileLines_.push_back(text);
     }
-    // A byte dump per packet would cost a write-through write and a list append each; queued,
-    // a burst of lines costs one of each per turn of the main thread's event loop.
-    if (ICurrentThread::isMainThread())
+    if (mainThread) {
+        // The main thread writes its own lines (and any queued before them) itself, so what it
+        // logs is in the file when the call returns.
+        flushFileLines();
         drainPendingLines();
-    else if (wasEmpty)
+        return;
+    }
+    fileLinesWaiting_.notify_one();
+    // A byte dump per packet would cost a list append each; queued, a burst of lines costs one
+    // per turn of the main thread's event loop.
+    if (wasEmpty)
         postEvent(pendingLinesEvent);
 }
 
@@ -103,14 +119,17 @@ void DebugWindow::drainPendingLines() {
         std::lock_guard<std::mutex> guard(pendingLock_);
         lines.swap(pendingLines_);
     }
-    if (lines.empty())
-        return;
-    listBox.addAsLast(lines);
-    writeToFile(lines);
+    if (!lines.empty())
+        listBox.addAsLast(lines);
 }
 
-void DebugWindow::writeToFile(const std::vector<std::string>& lines) {
-    std::lock_guard<std::mutex> guard(fileLock_);
+void DebugWindow::flushFileLines() {
+    std::lock_guard<std::mutex> fileGuard(fileLock_);
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> guard(pendingLock_);
+        lines.swap(fileLines_);
+    }
     if (logFile == NULLHANDLE || lines.empty())
         return;
     std::size_t size = 0;
@@ -124,6 +143,18 @@ void DebugWindow::writeToFile(const std::vector<std::string>& lines) {
     }
     ULONG written = 0;
     DosWrite(logFile, block.data(), static_cast<ULONG>(block.size()), &written);
+}
+
+void DebugWindow::fileWriterMain() {
+    std::unique_lock<std::mutex> lock(pendingLock_);
+    while (true) {
+        fileLinesWaiting_.wait(lock, [&] { return fileWriterStop_ || !fileLines_.empty(); });
+        if (fileLines_.empty() && fileWriterStop_)
+            return;
+        lock.unlock();
+        flushFileLines();
+        lock.lock();
+    }
 }
 
 bool DebugWindow::PendingLinesHandler::dispatchHandlerEvent(IEvent& event) {

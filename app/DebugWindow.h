@@ -9,9 +9,11 @@
 #include "IListBox.h"
 #include "KeyHandlerBase.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class MainWindow;
@@ -26,9 +28,10 @@ public:
     explicit DebugWindow(MainWindow* mainWindow);
     ~DebugWindow() override;
 
-    // Any thread. The list and the file get the lines in the order they were written; a line
-    // from another thread reaches both through the window's own queue, so a writer never waits
-    // for the main thread or the disk.
+    // Any thread. The list and the file get the lines in the order they were written. A line
+    // from another thread reaches the list through the window's own queue and the file through
+    // the window's file writer at once, so a writer never waits for the main thread or the disk,
+    // and a busy or dying main thread loses no line of the file.
     void writeLine(const std::string& text);
 
     // Saves the position under "Debug Window", then closes the frame.
@@ -43,9 +46,11 @@ protected:
     bool virtualKeyPressed(IKeyboardEvent& event) override;
 
 private:
-    // Moves the queued lines into the list and the file, all of them at once; main thread.
+    // Moves the queued lines into the list, all of them at once; main thread.
     void drainPendingLines();
-    void writeToFile(const std::vector<std::string>& lines);
+    // Writes every line queued for the file, in order, in one write.
+    void flushFileLines();
+    void fileWriterMain();
 
     class PendingLinesHandler : public IHandler {
     public:
@@ -56,8 +61,14 @@ private:
         DebugWindow& window_;
     };
 
+    // Both queues are filled under one lock, so the list and the file see one order.
     std::mutex pendingLock_;
     std::vector<std::string> pendingLines_;
+    std::vector<std::string> fileLines_;
+    std::condition_variable fileLinesWaiting_;
+    bool fileWriterStop_ = false;
+    // Held while lines go to the disk; the file writer and the main thread take turns.
     std::mutex fileLock_;
+    std::thread fileWriter_;
     PendingLinesHandler pendingHandler_;
 };

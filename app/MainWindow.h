@@ -111,7 +111,8 @@ public:
     std::atomic<DebugWindow*> debugWindow{nullptr};
     OptionsWindow* optionsWindow = nullptr;
     CameraThread* cameraThread = nullptr;
-    std::uint32_t progressTick = 0;
+    // Moved by the camera thread, read by the main thread when the window is laid out again.
+    std::atomic<std::uint32_t> progressTick{0};
 
     // The event handlers, reachable for the tests that drive them directly.
     bool command(ICommandEvent& event) override;
@@ -139,6 +140,8 @@ private:
     bool cameraConnected() const;
     // The current camera object, or null while there is none.
     Camera* cameraObject() const;
+    // A connect or disconnect is queued or running: the menus wait for its outcome.
+    bool connectionRequestWaiting() const;
     // Posts the request once for each selected record, in container order.
     void postForSelectedRecords(unsigned long request);
     void applyQueueCounterRule();

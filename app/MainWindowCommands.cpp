@@ -51,6 +51,11 @@ bool MainWindow::cameraConnected() const {
     return camera != nullptr && camera->connected.load();
 }
 
+bool MainWindow::connectionRequestWaiting() const {
+    Camera* camera = cameraObject();
+    return camera != nullptr && camera->connectionRequestsWaiting.load() > 0;
+}
+
 void MainWindow::postForSelectedRecords(unsigned long request) {
     Camera* camera = cameraObject();
     if (camera == nullptr)
@@ -81,7 +86,10 @@ bool MainWindow::command(ICommandEvent& event) {
     case connectItem:
     case disconnectItem:
         // Without a camera object nothing is posted, so nothing would enable the items again.
-        if (Camera* camera = cameraObject()) {
+        // A second connect would find the port open and close it under the first one.
+        if (Camera* camera = cameraObject();
+            camera != nullptr && !connectionRequestWaiting() &&
+            !(event.commandId() == connectItem && cameraConnected())) {
             disableMenuItems();
             camera->postRequest(
                 event.commandId() == connectItem ? connectRequest : disconnectRequest, 0);
@@ -161,6 +169,12 @@ bool MainWindow::command(ICommandEvent& event) {
 }
 
 void MainWindow::updateMenuItems() {
+    // The request that disabled the items enables them when it is done.
+    if (connectionRequestWaiting()) {
+        for (unsigned long item = connectItem; item < purgeItem; ++item)
+            menuBar.disableItem(item);
+        return;
+    }
     bool connected = cameraConnected();
     ICnrCtl::ObjectCursor selected(container, ICnrCtl::ObjectCursor::selectedObjects);
     bool anySelected = selected.setToFirst();
@@ -212,6 +226,11 @@ bool MainWindow::popUpMenuRequested(ICnrMenuEvent& event) {
         menu->addSeparator();
         menu->addText(optionsItem, "~Options\tAlt+O");
         menu->addText(saveOptionsItem, "~Save Options\tAlt+V");
+        // As on the menu bar, while a connect or disconnect is on its way.
+        if (connectionRequestWaiting()) {
+            for (unsigned long item : {connectItem, optionsItem, saveOptionsItem})
+                menu->disableItem(item);
+        }
     }
     menu->show(event.mousePosition());
     return true;

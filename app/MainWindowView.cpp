@@ -50,7 +50,7 @@ bool MainWindow::viewScrolled(ICnrScrollEvent&) {
 }
 
 bool MainWindow::sizeChanged(ISizeEvent&) {
-    progressIndicator.moveArmToTick(progressTick);
+    progressIndicator.moveArmToTick(progressTick.load());
     return false;
 }
 
@@ -58,8 +58,7 @@ void MainWindow::setProgress(unsigned long done, unsigned long total) {
     const std::uint32_t tick = total == 0 ? 0 : static_cast<std::uint32_t>((10 * done) / total);
     // Callers report every packet or every 1000 bytes, and each move of the arm is a trip to the
     // main thread; the arm has eleven places, so only a change (or a reset to 0) moves it.
-    if (tick == progressTick && done != 0)
+    if (progressTick.exchange(tick) == tick && done != 0)
         return;
-    progressTick = tick;
-    progressIndicator.moveArmToTick(progressTick);
+    progressIndicator.moveArmToTick(tick);
 }

@@ -97,6 +97,17 @@ public:
     // Posts a request (id, objectNumber) and counts it on the queue counter; any thread.
     void postRequest(unsigned long id, std::uint32_t objectNumber);
 
+    // While one lives on the camera thread, what the platform reports about the port (settings
+    // it accepted but cannot honour, why a device would not open) goes to this camera's debug
+    // log. Spans nest; the outermost one decides.
+    class PlatformNotes {
+    public:
+        explicit PlatformNotes(Camera* camera);
+        ~PlatformNotes();
+        PlatformNotes(const PlatformNotes&) = delete;
+        PlatformNotes& operator=(const PlatformNotes&) = delete;
+    };
+
     // The port name the settings select: the typed device name, or "COM" and the number.
     std::string portName() const;
 
@@ -117,8 +128,14 @@ public:
     bool transferFileOpened = false;
     // Written on the camera thread, read by the main window.
     std::atomic<bool> connected{false};
+    // Connect and disconnect requests posted and not yet carried out (or dropped); while one
+    // waits, the menus offer neither, so no second one can tear down what the first builds.
+    std::atomic<int> connectionRequestsWaiting{0};
 
 protected:
     // The request dispatcher, run by the camera thread's message loop once per request.
     bool command(ICommandEvent& event) override;
+    // A camera that goes away while connected disconnects first: its port would otherwise stay
+    // open, and every later connect would find the device taken.
+    bool defaultProcessing(IEvent& event) override;
 };

@@ -54,9 +54,16 @@ std::vector<std::uint32_t> objectNumbersInContainerOrder(ICnrCtl& container) {
     return numbers;
 }
 
+bool isConnectionRequest(unsigned long id) {
+    return id == connectRequest || id == disconnectRequest;
+}
+
 } // namespace
 
 void Camera::postRequest(unsigned long id, std::uint32_t objectNumber) {
+    // Counted before anything can look at the menus again.
+    if (isConnectionRequest(id))
+        ++connectionRequestsWaiting;
     // Both threads count; each change is one step on the main thread, so none is lost.
     IApplication::callOnMainThread([this] {
         // A window already destroyed has no counter left to change.
@@ -229,9 +236,22 @@ void leaveCamera(Camera& camera) {
         camera.setSpeed(9600);
 }
 
+// The end of a connect or disconnect request, carried out or dropped: the menus follow the
+// connection as it now is.
+void connectionRequestDone(Camera& camera) {
+    --camera.connectionRequestsWaiting;
+    camera.mainWindow->updateMenuItems();
+}
+
 void runConnectRequest(Camera& camera) {
     ConnectionSettings& settings = camera.mainWindow->settings();
+    // A connection that is there already is not this request's to undo.
+    const bool alreadyConnected = camera.connected;
     bool ok = camera.openPort(9600);
+    if (!ok && alreadyConnected) {
+        connectionRequestDone(camera);
+        return;
+    }
     if (ok) {
         if (camera.usesPowerSessions())
             ok = camera.powerUp();
@@ -257,25 +277,33 @@ void runConnectRequest(Camera& camera) {
         }
         postFollowUpRequests(camera);
     }
-    camera.mainWindow->updateMenuItems();
+    connectionRequestDone(camera);
 }
 
-void runDisconnectRequest(Camera& camera) {
-    ConnectionSettings& settings = camera.mainWindow->settings();
+// Leaves the camera as the next connection expects it and closes the port.
+void endConnection(Camera& camera) {
     camera.powerUp();
     leaveCamera(camera);
     camera.prepareDisconnect();
     camera.closePort();
     camera.log(std::string());
-    camera.mainWindow->updateMenuItems();
+}
+
+void runDisconnectRequest(Camera& camera) {
+    ConnectionSettings& settings = camera.mainWindow->settings();
+    endConnection(camera);
+    connectionRequestDone(camera);
     runPlainScript(camera, settings.scriptDisconnect, settings.scriptDisconnectName);
 }
 
 } // namespace
 
 bool Camera::command(ICommandEvent& event) {
-    if (!purgeRequests) {
-        const unsigned long id = event.commandId();
+    const unsigned long id = event.commandId();
+    if (purgeRequests) {
+        if (isConnectionRequest(id))
+            connectionRequestDone(*this);
+    } else {
         const auto objectNumber = static_cast<std::uint32_t>(event.parameter2().asUnsignedLong());
         switch (id) {
         case grayscaleThumbnailRequest:
@@ -301,4 +329,18 @@ bool Camera::command(ICommandEvent& event) {
     countDown(*this);
     event.setResult(true);
     return true;
+}
+
+bool Camera::defaultProcessing(IEvent& event) {
+    if (event.eventId() == IEvent::close && connected) {
+        if (theMainWindow == mainWindow) {
+            endConnection(*this);
+        } else {
+            // The program is ending: only the device is left to let go of.
+            DosClose(portHandle);
+            portHandle = noPortHandle;
+            connected = false;
+        }
+    }
+    return IObjectWindow::defaultProcessing(event);
 }

@@ -47,29 +47,22 @@ bool offeredSpeed(std::uint32_t speed) {
     }
 }
 
-// The platform reports settings it accepted but cannot honour (a pseudo-terminal has no modem
-// lines); while the port is being set up those reports go to our debug log.
-class PlatformDiagnostics {
-public:
-    explicit PlatformDiagnostics(Camera* camera) {
-        if (depth++ == 0)
-            DosSetDiagnosticSink(
-                [camera](const std::string& text) { camera->log(std::nullopt, "..." + text); });
-    }
-    ~PlatformDiagnostics() {
-        if (--depth == 0)
-            DosSetDiagnosticSink({});
-    }
-    PlatformDiagnostics(const PlatformDiagnostics&) = delete;
-    PlatformDiagnostics& operator=(const PlatformDiagnostics&) = delete;
-
-private:
-    static thread_local int depth;
-};
-
-thread_local int PlatformDiagnostics::depth = 0;
+thread_local int platformNotesDepth = 0;
 
 } // namespace
+
+Camera::PlatformNotes::PlatformNotes(Camera* camera) {
+    if (platformNotesDepth++ == 0)
+        DosSetDiagnosticSink([camera](const std::string& text) {
+            // The platform's notes carry the log's "..." already.
+            camera->log(std::nullopt, text.rfind("...", 0) == 0 ? text : "..." + text);
+        });
+}
+
+Camera::PlatformNotes::~PlatformNotes() {
+    if (--platformNotesDepth == 0)
+        DosSetDiagnosticSink({});
+}
 
 std::string Camera::portName() const {
     const ConnectionSettings& settings = mainWindow->settings();
@@ -79,7 +72,7 @@ std::string Camera::portName() const {
 }
 
 bool Camera::openPort(std::uint32_t speed) {
-    PlatformDiagnostics diagnostics(this);
+    PlatformNotes notes(this);
     const ConnectionSettings& settings = mainWindow->settings();
     const std::string name = portName();
     log("Opening communication port \"" + name + "\".");
@@ -248,7 +241,7 @@ bool Camera::openPort(std::uint32_t speed) {
 }
 
 bool Camera::setSpeed(std::uint32_t speed) {
-    PlatformDiagnostics diagnostics(this);
+    PlatformNotes notes(this);
     if (!offeredSpeed(speed)) {
         log(std::nullopt, "...ignoring invalid baud rate of " + std::to_string(speed));
         speed = 9600;

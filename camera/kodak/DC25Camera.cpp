@@ -104,6 +104,8 @@ DC25Camera::DC25Camera(MainWindowServices* window) : KodakCamera(window) {}
 DC25Camera::~DC25Camera() = default;
 
 bool DC25Camera::openPort(std::uint32_t) {
+    // The line setting below is the platform's to report on too (no parity on a pseudo-terminal).
+    PlatformNotes notes(this);
     // The camera always wakes at 9600; the speed switch raises it afterwards.
     if (!Camera::openPort(9600))
         return false;

@@ -11,6 +11,7 @@
 #include "IPushButton.h"
 #include "IStaticText.h"
 #include "qt/ControlText.h"
+#include "qt/ListBoxWidget.h"
 #include "qt/Widgets.h"
 #include "qt/WindowData.h"
 
@@ -19,7 +20,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QListWidget>
 
 namespace {
 
@@ -232,10 +232,10 @@ bool IEntryField::isWriteable() const {
 
 IListBox::IListBox(unsigned long id, IWindow* parent, IWindow* owner, const IRectangle& initial,
                    const Style& style) {
-    createControl<QListWidget>(this, id, parent, owner, initial, style, [&](QListWidget* list) {
-        list->setSelectionMode(style.contains(multipleSelect) ? QAbstractItemView::MultiSelection
-                                                              : QAbstractItemView::SingleSelection);
-        list->setUniformItemSizes(true);
+    createControl<ListBoxWidget>(this, id, parent, owner, initial, style, [&](ListBoxWidget* list) {
+        list->setMultipleSelection(style.contains(multipleSelect));
+        list->setHorizontalScrollBarPolicy(
+            style.contains(horizontalScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     });
 }
 IListBox::~IListBox() {
@@ -244,10 +244,9 @@ IListBox::~IListBox() {
 
 unsigned long IListBox::addAsLast(const std::string& text) {
     unsigned long index = 0;
-    withWidget<QListWidget>(this, [&](QListWidget* list) {
-        list->addItem(QString::fromStdString(text));
+    withWidget<ListBoxWidget>(this, [&](ListBoxWidget* list) {
+        list->appendLines(QStringList{QString::fromStdString(text)});
         index = static_cast<unsigned long>(list->count() - 1);
-        list->scrollToBottom();
     });
     return index;
 }
@@ -255,33 +254,31 @@ unsigned long IListBox::addAsLast(const std::string& text) {
 IListBox& IListBox::addAsLast(const std::vector<std::string>& texts) {
     if (texts.empty())
         return *this;
-    withWidget<QListWidget>(this, [&](QListWidget* list) {
+    withWidget<ListBoxWidget>(this, [&](ListBoxWidget* list) {
         QStringList items;
         items.reserve(static_cast<qsizetype>(texts.size()));
         for (const auto& text : texts)
             items.append(QString::fromStdString(text));
-        list->addItems(items);
-        list->scrollToBottom();
+        list->appendLines(items);
     });
     return *this;
 }
 
 IListBox& IListBox::removeAll() {
-    withWidget<QListWidget>(this, [&](QListWidget* list) { list->clear(); });
+    withWidget<ListBoxWidget>(this, [&](ListBoxWidget* list) { list->clear(); });
     return *this;
 }
 
 unsigned long IListBox::count() const {
     unsigned long result = 0;
-    withWidget<QListWidget>(this, [&](QListWidget* list) { result = list->count(); });
+    withWidget<ListBoxWidget>(this, [&](ListBoxWidget* list) { result = list->count(); });
     return result;
 }
 
 std::string IListBox::itemText(unsigned long index) const {
     std::string result;
-    withWidget<QListWidget>(this, [&](QListWidget* list) {
-        if (QListWidgetItem* item = list->item(static_cast<int>(index)))
-            result = item->text().toStdString();
+    withWidget<ListBoxWidget>(this, [&](ListBoxWidget* list) {
+        result = list->line(static_cast<int>(index)).toStdString();
     });
     return result;
 }

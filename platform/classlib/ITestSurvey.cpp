@@ -4,6 +4,7 @@
 #include "ITestSupport.h"
 
 #include "qt/ControlText.h"
+#include "qt/ListBoxWidget.h"
 #include "qt/WindowData.h"
 
 #include <QAbstractItemView>
@@ -14,8 +15,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -114,6 +113,8 @@ private:
                              visiblePart(header->viewport(), root_).contains(place);
                 add("heading", text, whole);
             }
+        } else if (auto* list = dynamic_cast<ListBoxWidget*>(widget)) {
+            visitLines(list);
         } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
             visitCells(view);
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -214,6 +215,24 @@ private:
         add("text", text, whole, needed.size(), area.size());
     }
 
+    // A log line runs as wide as it is: it is whole when the list scrolls far enough across to
+    // show its end. Rows cut by the bottom edge are left aside.
+    void visitLines(ListBoxWidget* list) {
+        const QFontMetrics metrics(list->font());
+        const bool onScreen = !visiblePart(list->viewport(), root_).isEmpty();
+        const int reach = list->viewport()->width() + list->horizontalScrollBar()->maximum();
+        const int first = list->verticalScrollBar()->value();
+        const int rows = list->viewport()->height() / list->lineHeight();
+        for (int row = first; row < std::min(list->count(), first + rows); ++row) {
+            QString text = list->line(row);
+            if (text.isEmpty())
+                continue;
+            const int needed = metrics.horizontalAdvance(text) + 2 * ListBoxWidget::textMargin;
+            add("line", text, onScreen && needed <= reach, QSize(needed, metrics.height()),
+                QSize(reach, list->lineHeight()));
+        }
+    }
+
     void visitCells(QAbstractItemView* view) {
         QAbstractItemModel* model = view->model();
         if (!model)
@@ -223,8 +242,6 @@ private:
         const int margin =
             view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
         const QRect shown = visiblePart(viewport, root_);
-        // A list of log lines runs as wide as its longest line; only its markers are looked at.
-        const bool lines = qobject_cast<QListView*>(view) != nullptr;
         for (int row = 0; row < model->rowCount(); ++row) {
             for (int column = 0; column < model->columnCount(); ++column) {
                 QModelIndex index = model->index(row, column);
@@ -236,9 +253,9 @@ private:
                 if (text.isEmpty() || band.top() < shown.top() || band.bottom() > shown.bottom())
                     continue;
                 const int needed = metrics.horizontalAdvance(text) + 2 * margin;
-                bool whole = lines || (cell.width() >= needed &&
-                                       cell.height() >= metrics.height() && shown.contains(band));
-                add(lines ? "line" : "cell", text, whole, QSize(needed, metrics.height()),
+                bool whole = cell.width() >= needed && cell.height() >= metrics.height() &&
+                             shown.contains(band);
+                add("cell", text, whole, QSize(needed, metrics.height()),
                     shown.intersected(cell).size());
             }
         }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -199,8 +200,40 @@ APIRET dosApplySerialSettings(DosHandle& handle, const SerialSettings& settings,
         if (APIRET rc = setModemLine(handle.fd, TIOCM_RTS, plan.lines.rtsOn); rc != NO_ERROR)
             return rc;
     }
-    notes.insert(notes.end(), plan.notes.begin(), plan.notes.end());
+    // Each apply states every fact about the settings again; the log wants each one once.
+    for (const std::string& note : plan.notes) {
+        if (std::find(handle.reportedNotes.begin(), handle.reportedNotes.end(), note) !=
+            handle.reportedNotes.end())
+            continue;
+        handle.reportedNotes.push_back(note);
+        notes.push_back(note);
+    }
     return NO_ERROR;
+}
+
+std::string dosDeviceOpenNote(const std::string& path, int errorNumber) {
+    switch (errorNumber) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return "...no such device: " + path + " (" + std::strerror(errorNumber) + ")";
+    case EACCES:
+    case EPERM: {
+        struct stat info {};
+        std::string owner = "?";
+        if (::stat(path.c_str(), &info) == 0) {
+            const group* entry = ::getgrgid(info.st_gid);
+            owner = entry ? entry->gr_name : std::to_string(info.st_gid);
+        }
+        return "...permission denied: " + path + " belongs to group \"" + owner + "\" (" +
+               std::strerror(errorNumber) + ")";
+    }
+    case EBUSY:
+    case EWOULDBLOCK:
+        return "...in use by another program: " + path;
+    default:
+        return "...cannot open " + path + " (" + std::strerror(errorNumber) + ")";
+    }
 }
 
 // How long the line needs for `bytes` more at the handle's bit rate and framing.

@@ -274,8 +274,12 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
     bool created = false;
     ULONG action = 0;
     if (APIRET rc = openWithActions(path, fsOpenFlags, accessFlags, &fd, &action, &created);
-        rc != NO_ERROR)
+        rc != NO_ERROR) {
+        // A device opened for itself alone is a serial port: say why, beside the code.
+        if (exclusive)
+            dosReport(dosDeviceOpenNote(path, errno));
         return rc;
+    }
 
     auto fail = [&](APIRET rc) {
         ::close(fd);
@@ -296,10 +300,16 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
         handle->pseudoTerminal = dosIsPseudoTerminal(fd);
         // flock conflicts between open descriptions, so it also holds against this process and
         // against root, which TIOCEXCL does not stop.
-        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
-            return fail(errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : DosMapErrno(errno));
-        if (exclusive && ::ioctl(fd, TIOCEXCL) != 0)
-            return fail(DosMapErrno(errno));
+        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+            const int error = errno;
+            dosReport(dosDeviceOpenNote(path, error));
+            return fail(error == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : DosMapErrno(error));
+        }
+        if (exclusive && ::ioctl(fd, TIOCEXCL) != 0) {
+            const int error = errno;
+            dosReport(dosDeviceOpenNote(path, error));
+            return fail(DosMapErrno(error));
+        }
         handle->fd = fd;
         SerialSettings settings = defaultSerialSettings();
         termios current{};

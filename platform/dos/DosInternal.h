@@ -28,6 +28,8 @@ struct DosHandle {
     std::shared_ptr<DosDeviceDouble> device;
     std::string deviceName;
     bool exclusive = false;
+    // The setting notes already reported for this handle: each fact is told once.
+    std::vector<std::string> reportedNotes;
 };
 
 HFILE dosAddHandle(std::shared_ptr<DosHandle> handle);
@@ -46,6 +48,9 @@ std::string dosDeviceName(const std::string& converted);
 // ERROR_FILE_NOT_FOUND; other values go through DosMapErrno.
 APIRET dosPathError(int errorNumber, const std::string& path);
 bool dosParentDirectoryExists(const std::string& path);
+// Why a device could not be opened, in the platform's words: no such device, permission denied
+// (with the group that owns it), in use by another program.
+std::string dosDeviceOpenNote(const std::string& path, int errorNumber);
 
 // Device doubles: a registered double for `name` (null when none) and its open bookkeeping.
 APIRET dosOpenDeviceDouble(const std::string& name, bool exclusive,

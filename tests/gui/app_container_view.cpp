@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -212,6 +214,28 @@ TEST_F(AppContainerView, OtherColumnsAndMissingRecordsAreLeftToTheContainer) {
     EXPECT_FALSE(draw(nullptr, &window->imageColumn, IRectangle(20, 30, 120, 110), space));
     EXPECT_EQ(record->imageCellRect, IRectangle());
     EXPECT_EQ(space.at(20, 30).index, -100);
+}
+
+TEST_F(AppContainerView, ProgressFromTheCameraThreadEndsWhereItsLastReportPutIt) {
+    window->setProgress(10, 10);
+    const unsigned long lastTickArm = window->progressIndicator.armTickOffset();
+    window->setProgress(0, 0);
+    // The camera thread reports while the main thread lays the window out again.
+    std::atomic<bool> done{false};
+    std::thread camera([&] {
+        for (unsigned long bytes = 0; bytes <= 20000; bytes += 10)
+            window->setProgress(bytes, 20000);
+        done = true;
+    });
+    ISizeEvent size(window, ISize(10, 10), ISize(20, 20));
+    while (!done) {
+        window->sizeChanged(size);
+        ITestSupport::processEvents();
+    }
+    camera.join();
+    ITestSupport::processEvents();
+    EXPECT_EQ(window->progressTick, 10u);
+    EXPECT_EQ(window->progressIndicator.armTickOffset(), lastTickArm);
 }
 
 TEST_F(AppContainerView, ScrollingForgetsEveryStoredCell) {

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -168,6 +172,48 @@ TEST_F(AppDebugWindow, LinesFromAnotherThreadArriveInOrder) {
     ASSERT_TRUE(appRunMainLoopUntil([&] { return debug().listBox.count() == before + 50; }));
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(debug().listBox.itemText(before + i), "line " + std::to_string(i));
+}
+
+TEST_F(AppDebugWindow, ALineFromAnotherThreadReachesTheFileWhileTheMainThreadIsBusy) {
+    std::thread writer([&] { window->log(std::nullopt, "...the line before the crash"); });
+    writer.join();
+    // The main thread runs no events meanwhile, as when it is stuck or the process dies.
+    bool inFile = false;
+    for (int i = 0; i < 2000 && !inFile; ++i) {
+        std::vector<std::string> lines = fileLines();
+        inFile = !lines.empty() && lines.back() == "...the line before the crash";
+        if (!inFile)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(inFile);
+}
+
+TEST(AppDebugWindowCrash, ALineLogged100MillisecondsBeforeACrashIsInTheFile) {
+    // The child process that crashes runs this test again from the start: it finds the
+    // directory to work in through the environment.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::unique_ptr<AppWorkingDirectory> directory;
+    if (const char* given = std::getenv("ZOTRA_TEST_CRASH_DIRECTORY")) {
+        std::filesystem::current_path(given);
+    } else {
+        directory = std::make_unique<AppWorkingDirectory>();
+        ::setenv("ZOTRA_TEST_CRASH_DIRECTORY", directory->path().c_str(), 1);
+    }
+    EXPECT_EXIT(
+        {
+            MainWindow window;
+            appRunMainLoopUntil([&] { return window.startUpFinished(); });
+            std::thread camera([&] { window.log(std::nullopt, "...the last line"); });
+            camera.join();
+            // The main thread is busy elsewhere until the end.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::abort();
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+    ::unsetenv("ZOTRA_TEST_CRASH_DIRECTORY");
+    const std::vector<std::string> lines = appCrLfLines(appReadFile("ZOTRA.LOG"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "...the last line");
 }
 
 TEST(AppDebugWindowFile, ALogFileThatCannotBeOpenedIsNamedInTheHeader) {

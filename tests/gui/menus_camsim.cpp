@@ -13,6 +13,7 @@
 #include "ITestSupport.h"
 #include "ImageRecord.h"
 #include "MainWindow.h"
+#include "OptionsWindow.h"
 #include "camsim/Jpeg.h"
 
 #include <gtest/gtest.h>
@@ -615,3 +616,149 @@ TEST_F(MenusCamsim, TheConnectScriptGetsTheCountAndTheDisconnectScriptRuns) {
 }
 
 } // namespace
+
+namespace {
+
+// The sixteen items 1050-1065 as updateMenuItems leaves them, with no record selected.
+std::vector<bool> idleMenuStates(bool connected) {
+    std::vector<bool> states(16, false);
+    auto set = [&](unsigned long item, bool on) { states[item - 1050] = on; };
+    set(1050, !connected);
+    set(1051, connected);
+    for (unsigned long item : {1053ul, 1054ul, 1055ul, 1056ul})
+        set(item, true);
+    for (unsigned long item : {1060ul, 1061ul, 1062ul, 1063ul})
+        set(item, connected);
+    return states;
+}
+
+struct PurgedConnection {
+    const char* name;
+    bool connectFirst;
+    unsigned long command;
+};
+
+class MenusPurgedConnection : public MenusCamsim,
+                              public ::testing::WithParamInterface<PurgedConnection> {
+protected:
+    std::vector<bool> menuStates() const {
+        std::vector<bool> states;
+        for (unsigned long item = 1050; item <= 1065; ++item)
+            states.push_back(window->menuBar.isItemEnabled(item));
+        return states;
+    }
+    // A request that does nothing but hold the queue for the pause behind it.
+    void holdTheQueue() { camera()->postRequest(1004, 0); }
+};
+
+} // namespace
+
+TEST_P(MenusPurgedConnection, LeavesTheMenusAsTheConnectionReallyIs) {
+    const PurgedConnection& c = GetParam();
+    startCamsim();
+    startWindow(paused(1));
+    if (c.connectFirst) {
+        key(IKeyboardEvent::f2);
+        // The connect is done when it has enabled the items again.
+        ASSERT_TRUE(waitFor([&] {
+            return connected() && window->queueButton.text() == "6" &&
+                   window->menuBar.isItemEnabled(1051);
+        }));
+    } else {
+        holdTheQueue();
+    }
+    EXPECT_TRUE(command(c.command));
+    window->queueButton.click();
+    ITestSupport::processEvents();
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    EXPECT_EQ(connected(), c.connectFirst);
+    EXPECT_EQ(menuStates(), idleMenuStates(c.connectFirst));
+    // Keys of enabled items act again: F11 closes the debug log window.
+    key(IKeyboardEvent::f11);
+    EXPECT_TRUE(waitFor([&] { return window->debugWindow.load() == nullptr; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MenusPurgedConnection,
+                         ::testing::Values(PurgedConnection{"Connect", false, 1050},
+                                           PurgedConnection{"Disconnect", true, 1051}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MenusCamsim, ASecondConnectLeavesAWaitingOrLiveConnectionAlone) {
+    startCamsim();
+    startWindow(paused(1));
+    window->settings.autoDownloadThumbnails = 0;
+    for (int i = 0; i < 3; ++i)
+        camera()->postRequest(1004, 0);
+    ASSERT_TRUE(command(1050));
+    const std::string queued = window->queueButton.text();
+    // While the connect waits, the pop-up menu offers no second one.
+    EXPECT_EQ(popUpAt(-1), (Entries{{1050, "~Connect\tF2", false},
+                                    {0, "", true},
+                                    {1053, "~Options\tAlt+O", false},
+                                    {1054, "~Save Options\tAlt+V", false}}));
+    // The command itself, however it arrives, posts no second connect.
+    EXPECT_TRUE(command(1050));
+    EXPECT_LE(std::stoi(window->queueButton.text()), std::stoi(queued));
+    // Nor does a change of selection enable the item again.
+    window->updateMenuItems();
+    EXPECT_FALSE(window->menuBar.isItemEnabled(1050));
+    ASSERT_TRUE(waitFor([&] { return connected() && idle(); }));
+
+    // A connect request that reaches a live connection leaves it as it is.
+    window->disableMenuItems();
+    camera()->postRequest(1006, 0);
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    EXPECT_TRUE(connected());
+    EXPECT_NE(camera()->portHandle, Camera::noPortHandle);
+    EXPECT_EQ(window->container.objectCount(), 3u);
+    EXPECT_EQ(countLog("Could not establish connection."), 0);
+    EXPECT_TRUE(window->menuBar.isItemEnabled(1051));
+    EXPECT_FALSE(window->menuBar.isItemEnabled(1050));
+    key(IKeyboardEvent::f3);
+    ASSERT_TRUE(waitFor([&] { return !connected() && idle(); }));
+    EXPECT_EQ(countLog("Closing communication port."), 1);
+}
+
+TEST_F(MenusCamsim, ChangingTheCameraTypeWhileAConnectWaitsLeavesNoPortOpen) {
+    std::vector<std::string> boxes;
+    IMessageBox::setTestHook([&](const IMessageBox::Shown& box) {
+        boxes.push_back(box.text);
+        return IMessageBox::ok;
+    });
+    startCamsim();
+    startWindow(paused(1));
+    window->settings.autoDownloadThumbnails = 0;
+    // The notebook is open before the connect is chosen, as a user would have it.
+    ASSERT_TRUE(command(1053));
+    ASSERT_NE(window->optionsWindow, nullptr);
+    camera()->postRequest(1004, 0);
+    ASSERT_TRUE(command(1050));
+    // Away to the DC120 and back: the camera that holds the connect goes, and so does the next.
+    for (std::uint16_t type : {std::uint16_t(kodakDC120), std::uint16_t(kodakDC210)}) {
+        if (window->optionsWindow == nullptr) {
+            ASSERT_TRUE(command(1053));
+        }
+        window->optionsWindow->cameraList.select(type);
+        window->optionsWindow->postEvent(IEvent::command, 1262ul, 0ul);
+        ASSERT_TRUE(waitFor([&] { return window->optionsWindow == nullptr; }));
+        ASSERT_EQ(window->settings.cameraType, type);
+    }
+    // The old camera carries out its connect, then disconnects as it goes, and what it listed
+    // goes with its connection.
+    ASSERT_TRUE(waitFor([&] {
+        return countLog("Connection established.") == 1 &&
+               countLog("Closing communication port.") == 1 && idle() && camera() != nullptr &&
+               window->container.objectCount() == 0;
+    }));
+    EXPECT_TRUE(window->menuBar.isItemEnabled(1050));
+
+    key(IKeyboardEvent::f2);
+    ASSERT_TRUE(waitFor([&] { return connected() && idle(); }));
+    EXPECT_EQ(countLog("Connection established."), 2);
+    EXPECT_EQ(countLog("Could not establish connection."), 0);
+    EXPECT_EQ(window->container.objectCount(), 3u);
+    // No box refused the change (the help file's absence may have raised one).
+    for (const std::string& text : boxes)
+        EXPECT_EQ(text.find("camera type"), std::string::npos) << text;
+    IMessageBox::clearTestHook();
+}
