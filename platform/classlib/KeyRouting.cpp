@@ -1,8 +1,10 @@
 // Keys reach the system as on the original platform: the frame's accelerator table first, then
-// the key handlers of the focus window and of the windows above it.
+// the key handlers of the focus window and of the windows above it. A mnemonic that several
+// controls share goes to the one nearest the focus.
 
 #include "ICommandEvent.h"
 #include "IKeyboardEvent.h"
+#include "qt/ControlText.h"
 #include "qt/Widgets.h"
 #include "qt/WindowData.h"
 
@@ -129,6 +131,12 @@ class KeyRouter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
+        if (type == QEvent::Shortcut) {
+            auto* shortcut = static_cast<QShortcutEvent*>(event);
+            auto* widget = qobject_cast<QWidget*>(watched);
+            return shortcut->isAmbiguous() && widget &&
+                   activateNearestMnemonic(widget, shortcut->key());
+        }
         if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
             type != QEvent::ShortcutOverride)
             return false;

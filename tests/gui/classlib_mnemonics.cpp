@@ -9,6 +9,7 @@
 #include "IMultiCellCanvas.h"
 #include "INotebook.h"
 #include "IPushButton.h"
+#include "ISetCanvas.h"
 #include "IStaticText.h"
 #include "ITestInput.h"
 #include "ITestSupport.h"
@@ -17,6 +18,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -84,30 +86,38 @@ TEST(ClasslibMnemonics, TextsSetAfterConstructionShowTheirMnemonicAndAmpersand) 
     commands.stopHandlingEventsFor(&canvas);
 }
 
-TEST(ClasslibMnemonics, TemplateTextsAndTabsShowTheirMnemonic) {
+IDialogControl templateControl(IDialogControl::Kind kind, unsigned long id, const char* text,
+                               long y) {
+    IDialogControl control;
+    control.kind = kind;
+    control.id = id;
+    control.text = text;
+    control.x = 5;
+    control.y = y;
+    control.width = 100;
+    control.height = 10;
+    const bool textOnly = kind == IDialogControl::label || kind == IDialogControl::groupBox;
+    control.flags = textOnly ? 0 : IDialogControl::tabStop;
+    return control;
+}
+
+// A 150 by 60 page of the controls, in the order given.
+void addTemplate(unsigned long id, std::vector<IDialogControl> controls) {
     IDialogTemplate page;
-    page.id = 7650;
+    page.id = id;
     page.width = 150;
     page.height = 60;
     page.font = "10.Helv";
-    IDialogControl box;
-    box.kind = IDialogControl::checkBox;
-    box.id = 7651;
-    box.text = "~Check & see";
-    box.x = 5;
-    box.y = 30;
-    box.width = 100;
-    box.height = 10;
-    box.flags = IDialogControl::tabStop;
-    IDialogControl group;
-    group.kind = IDialogControl::groupBox;
-    group.text = "Group & ~more";
+    page.controls = std::move(controls);
+    IDialogTemplates::add(page);
+}
+
+TEST(ClasslibMnemonics, TemplateTextsAndTabsShowTheirMnemonic) {
+    IDialogControl group = templateControl(IDialogControl::groupBox, 0, "Group & ~more", 2);
     group.x = 2;
-    group.y = 2;
     group.width = 140;
     group.height = 56;
-    page.controls = {group, box};
-    IDialogTemplates::add(page);
+    addTemplate(7650, {group, templateControl(IDialogControl::checkBox, 7651, "~Check & see", 30)});
 
     IFrameWindow frame("template test", 7660);
     INotebook notebook(7661, &frame, &frame, IRectangle(), IWindow::visible);
@@ -124,6 +134,77 @@ TEST(ClasslibMnemonics, TemplateTextsAndTabsShowTheirMnemonic) {
     check.setText("C~hanged & later");
     expectShown(frame, {"Changed & later"});
     EXPECT_EQ(check.text(), "C~hanged & later");
+}
+
+// A page of controls above a row of buttons, the page's "~Colour", "~Width" and "~Sizes"
+// shared with the buttons "~Close", "~Wait" and "~Stop": the control nearest the focus answers, as
+// the dialog holding the focus matches its own controls before its owner does.
+TEST(ClasslibMnemonics, ASharedMnemonicGoesToTheControlNearestTheFocus) {
+    addTemplate(7700, {templateControl(IDialogControl::checkBox, 7701, "~Colour", 45),
+                       templateControl(IDialogControl::entryField, 7702, "", 32),
+                       templateControl(IDialogControl::label, 7703, "~Width", 19),
+                       templateControl(IDialogControl::entryField, 7704, "", 6),
+                       templateControl(IDialogControl::groupBox, 0, "~Sizes", 2)});
+
+    IFrameWindow frame("shared mnemonics test", 7705);
+    IMultiCellCanvas client(7706, &frame, &frame);
+    IFrameWindow page(IFrameWindow::DialogTemplate{7700}, &client, &client);
+    ICheckBox colour(7701, &page);
+    IEntryField colourField(7702, &page);
+    IEntryField widthField(7704, &page);
+    ISetCanvas buttons(7710, &client, &client);
+    IPushButton close(7711, &buttons, &buttons);
+    IPushButton wait(7712, &buttons, &buttons);
+    IPushButton ok(7713, &buttons, &buttons);
+    IPushButton stop(7714, &buttons, &buttons);
+    close.setText("~Close");
+    wait.setText("~Wait");
+    ok.setText("~OK");
+    stop.setText("~Stop");
+    client.addToCell(&page, 1, 1).addToCell(&buttons, 1, 2);
+    frame.setClient(&client);
+    Commands commands;
+    commands.handleEventsFor(&buttons);
+    frame.show();
+    ITestSupport::processEvents();
+
+    struct Case {
+        const char* name;
+        IWindow* focus;
+        char32_t key;
+        bool toggles;
+        unsigned long command; // 0: none
+        IWindow* focusAfter;
+    };
+    const Case cases[] = {
+        {"Alt+C in the page", &colourField, 'c', true, 0, &colour},
+        {"Alt+W in the page", &colourField, 'w', false, 0, &widthField},
+        {"Alt+C at a button", &ok, 'c', false, 7711, &ok},
+        {"Alt+W at a button", &ok, 'w', false, 7712, &ok},
+        {"Alt+C at the check box itself", &colour, 'c', true, 0, &colour},
+        {"Alt+O, the only one, from the page", &colourField, 'o', false, 7713, &colourField},
+        // A group box's title leads to the controls inside it, and this one holds none.
+        {"Alt+S in the page", &colourField, 's', false, 0, &colourField},
+        {"Alt+S at a button", &ok, 's', false, 7714, &ok},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.focus->setFocus();
+        ITestSupport::processEvents();
+        ASSERT_EQ(ITestSupport::focusWindowIn(frame), c.focus);
+        const bool before = colour.isSelected();
+        commands.seen.clear();
+        ITestSupport::keyClick(frame, c.key, true);
+        if (c.command)
+            ITestSupport::processEventsUntil([&] { return !commands.seen.empty(); }, 300);
+        else
+            ITestSupport::runEventsFor(200);
+        EXPECT_EQ(colour.isSelected(), before != c.toggles);
+        EXPECT_EQ(commands.seen,
+                  c.command ? std::vector<unsigned long>{c.command} : std::vector<unsigned long>{});
+        EXPECT_EQ(ITestSupport::focusWindowIn(frame), c.focusAfter);
+    }
+    commands.stopHandlingEventsFor(&buttons);
 }
 
 } // namespace

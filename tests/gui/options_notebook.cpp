@@ -530,6 +530,33 @@ TEST_F(OptionsNotebook, CancelKeepsNothing) {
     EXPECT_FALSE(window->profile.containsApplication("Options Window"));
 }
 
+// "after ~connecting to the camera" and "~Cancel" share their letter: the page holding the focus
+// answers Alt+C first, the frame's buttons only when the focus is among them.
+TEST_F(OptionsNotebook, AltCTogglesTheConnectingScriptInThePageAndCancelsAtTheButtons) {
+    window->settings.scriptAfterConnecting = 0;
+    OptionsWindow& options = open();
+    options.notebook.turnToPage(5);
+    options.scriptAfterTransferField.setFocus();
+    ITestSupport::processEvents();
+    ASSERT_EQ(ITestSupport::focusWindowIn(options), &options.scriptAfterTransferField);
+    ASSERT_FALSE(options.scriptAfterConnectingBox.isSelected());
+
+    ITestSupport::keyClick(options, 'c', true);
+    ITestSupport::runEventsFor(200);
+    ASSERT_EQ(window->optionsWindow, &options) << "Alt+C in the page does not cancel";
+    EXPECT_TRUE(options.scriptAfterConnectingBox.isSelected());
+    // Checked, the box hands the focus on to its command field.
+    EXPECT_EQ(ITestSupport::focusWindowIn(options), &options.scriptAfterConnectingField);
+
+    options.okButton.setFocus();
+    ITestSupport::processEvents();
+    ITestSupport::keyClick(options, 'c', true);
+    ITestSupport::processEventsUntil([&] { return window->optionsWindow == nullptr; }, 300);
+    EXPECT_EQ(window->optionsWindow, nullptr) << "Alt+C at OK presses Cancel";
+    EXPECT_EQ(window->settings.scriptAfterConnecting, 0);
+    EXPECT_FALSE(window->profile.containsApplication("Options Window"));
+}
+
 class OptionsWithoutHelp : public OptionsNotebook {
 protected:
     OptionsWithoutHelp() { withHelpFile = false; }

@@ -2,8 +2,12 @@
 
 #include <QAbstractButton>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
+#include <QTabBar>
 #include <QVariant>
+
+#include <vector>
 
 namespace {
 
@@ -33,6 +37,77 @@ QWidget* controlAfter(QLabel* label) {
             return widget;
     }
     return nullptr;
+}
+
+// A control answering a mnemonic; tab is the tab of a tab bar that carries it.
+struct MnemonicTarget {
+    QWidget* widget;
+    int tab = -1;
+};
+
+// The controls of the window that answer the key, in the order of its focus chain. Qt offers
+// a shortcut only to visible, enabled widgets, and so does this.
+std::vector<MnemonicTarget> mnemonicTargets(QWidget* top, const QKeySequence& key) {
+    std::vector<MnemonicTarget> targets;
+    for (QWidget* widget = top->nextInFocusChain(); widget && widget != top;
+         widget = widget->nextInFocusChain()) {
+        if (!top->isAncestorOf(widget) || !widget->isVisible() || !widget->isEnabled())
+            continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            if (button->shortcut() == key)
+                targets.push_back({widget});
+        } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+            if (QKeySequence::mnemonic(group->title()) == key)
+                targets.push_back({widget});
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            if (label->buddy() && QKeySequence::mnemonic(label->text()) == key)
+                targets.push_back({widget});
+        } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabEnabled(i) && tabs->isTabVisible(i) &&
+                    QKeySequence::mnemonic(tabs->tabText(i)) == key)
+                    targets.push_back({widget, i});
+        }
+    }
+    return targets;
+}
+
+// How deep below the window the nearest ancestor that the widget shares with the focus lies.
+int sharedDepth(QWidget* widget, QWidget* focus, QWidget* top) {
+    QWidget* shared = widget;
+    while (shared && shared != top && !shared->isAncestorOf(focus) && shared != focus)
+        shared = shared->parentWidget();
+    int depth = 0;
+    for (QWidget* w = shared; w && w != top; w = w->parentWidget())
+        ++depth;
+    return depth;
+}
+
+// What Qt does for a mnemonic that only this control carries.
+void activate(const MnemonicTarget& target) {
+    QWidget* widget = target.widget;
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        if (!button->isDown()) // still showing an earlier press
+            button->animateClick();
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        QWidget* buddy = label->buddy();
+        if (buddy->focusPolicy() != Qt::NoFocus)
+            buddy->setFocus(Qt::ShortcutFocusReason);
+        if (auto* button = qobject_cast<QAbstractButton*>(buddy))
+            button->animateClick();
+        else
+            label->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        // The first control inside it; the class library's group boxes hold none.
+        for (QWidget* w = group->nextInFocusChain(); w && w != group; w = w->nextInFocusChain())
+            if (group->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) &&
+                w->isVisibleTo(group)) {
+                w->setFocus(Qt::ShortcutFocusReason);
+                return;
+            }
+    } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+        tabs->setCurrentIndex(target.tab);
+    }
 }
 
 } // namespace
@@ -114,5 +189,28 @@ bool controlText(const QWidget* widget, std::string& text) {
         text = label->buddy() ? programMnemonicText(label->text()) : label->text().toStdString();
     else
         return false;
+    return true;
+}
+
+bool activateNearestMnemonic(QWidget* receiver, const QKeySequence& key) {
+    QWidget* top = receiver->window();
+    std::vector<MnemonicTarget> targets = mnemonicTargets(top, key);
+    bool known = false;
+    for (const MnemonicTarget& target : targets)
+        known = known || target.widget == receiver;
+    if (!known)
+        return false;
+    QWidget* focus = top->focusWidget() ? top->focusWidget() : top;
+    const MnemonicTarget* nearest = nullptr;
+    int nearestDepth = -1;
+    for (const MnemonicTarget& target : targets) {
+        // The first in the focus chain among equally near ones.
+        int depth = sharedDepth(target.widget, focus, top);
+        if (depth > nearestDepth) {
+            nearest = &target;
+            nearestDepth = depth;
+        }
+    }
+    activate(*nearest);
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 
+class QKeySequence;
 class QWidget;
 
 // "~OK" -> "&OK", "A & B" -> "A && B".
@@ -25,3 +26,10 @@ QString drawnText(const QString& text, char32_t* mnemonic = nullptr);
 void setControlText(QWidget* widget, const std::string& text);
 // The program's text of such a widget, "~" and all; false for other widgets.
 bool controlText(const QWidget* widget, std::string& text);
+
+// For a mnemonic that several controls of a window share (Qt calls it ambiguous and only moves
+// the focus among them): activates the one nearest the focus, as the window system lets the
+// dialog holding the focus match its own controls before its owner's, the way an unshared
+// mnemonic is activated. False, leaving it to Qt, when the receiver is none of the controls
+// that carry a mnemonic.
+bool activateNearestMnemonic(QWidget* receiver, const QKeySequence& key);
