@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QTextBrowser>
 #include <QUrl>
@@ -58,6 +59,7 @@ struct IHelpWindow::Data {
     std::vector<QString> libraries; // absolute paths
     unsigned long shownPanel = 0;
     QPointer<QTextBrowser> viewer;
+    QPointer<QShortcut> helpKey;
 };
 
 void IHelpWindow::addHelpTable(unsigned long tableId, const std::vector<TableEntry>& entries) {
@@ -75,7 +77,16 @@ IHelpWindow::IHelpWindow(unsigned long helpTableId, IFrameWindow* frame)
     : data_(std::make_unique<Data>()) {
     data_->tableId = helpTableId;
     data_->frame = frame;
-    runOnMainThread([&] { helpOfFrames()[frame] = this; });
+    runOnMainThread([&] {
+        helpOfFrames()[frame] = this;
+        // F1 anywhere in the frame is a help request, as the frame's help button makes one.
+        if (QWidget* widget = widgetOf(frame)) {
+            data_->helpKey = new QShortcut(QKeySequence(Qt::Key_F1), widget);
+            data_->helpKey->setContext(Qt::WindowShortcut);
+            QObject::connect(data_->helpKey, &QShortcut::activated, widget,
+                             [frame] { requestHelpFor(frame); });
+        }
+    });
 }
 
 IHelpWindow::~IHelpWindow() {
@@ -83,6 +94,7 @@ IHelpWindow::~IHelpWindow() {
         auto found = helpOfFrames().find(data_->frame);
         if (found != helpOfFrames().end() && found->second == this)
             helpOfFrames().erase(found);
+        delete data_->helpKey.data();
         delete data_->viewer.data();
     });
 }

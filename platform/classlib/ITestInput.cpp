@@ -95,6 +95,20 @@ void keyClick(IWindow& window, char32_t character, bool alt) {
                     alt ? Qt::AltModifier : Qt::NoModifier);
 }
 
+void keyClick(IWindow& window, IKeyboardEvent::VirtualKey virtualKey) {
+    QWidget* widget = widgetOf(&window);
+    if (!widget)
+        return;
+    if (QWidget* focus = widget->window()->focusWidget())
+        widget = focus;
+    Qt::Key key = Qt::Key_unknown;
+    if (virtualKey >= IKeyboardEvent::f1 && virtualKey <= IKeyboardEvent::f12)
+        key = static_cast<Qt::Key>(Qt::Key_F1 + (virtualKey - IKeyboardEvent::f1));
+    else if (virtualKey == IKeyboardEvent::esc)
+        key = Qt::Key_Escape;
+    QTest::keyClick(widget, key);
+}
+
 void runEventsFor(int milliseconds) {
     QTest::qWait(milliseconds);
 }

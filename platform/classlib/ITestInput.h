@@ -4,6 +4,8 @@
 // platform then does what it does for a user's mouse, such as enter and leave notices, focus
 // changes and context menus. Main thread only.
 
+#include "IKeyboardEvent.h"
+
 #include <functional>
 
 class IWindow;
@@ -21,6 +23,8 @@ bool openContextMenuWithMouse(const IWindow& window, const std::function<void()>
 // A key typed as the window system delivers a user's key (so mnemonics and shortcuts see it),
 // at the focus of the window's frame.
 void keyClick(IWindow& window, char32_t character, bool alt);
+// The same for a function key (F1 to F12) or Esc, without modifiers.
+void keyClick(IWindow& window, IKeyboardEvent::VirtualKey virtualKey);
 // Keeps the main loop running for the time given: for what must not happen within that time.
 void runEventsFor(int milliseconds);
 

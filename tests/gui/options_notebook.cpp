@@ -583,6 +583,28 @@ TEST_F(OptionsNotebook, TheHelpButtonShowsThePanelOfTheFocusControl) {
     EXPECT_EQ(options.helpWindow.panelFor(1), 1200u);
 }
 
+// As on the desktop the program came from: F1 anywhere in a frame with online help asks for
+// the panel of the focus control, as the Help button does.
+TEST_F(OptionsNotebook, F1ShowsThePanelOfTheFocusControl) {
+    OptionsWindow& options = open();
+    options.notebook.turnToPage(0);
+    options.cameraList.setFocus();
+    ITestSupport::processEvents();
+    ITestSupport::keyClick(options.cameraList, IKeyboardEvent::f1);
+    ITestSupport::processEvents();
+    EXPECT_TRUE(options.helpWindow.isShown());
+    EXPECT_EQ(options.helpWindow.shownPanel(), 1211u);
+
+    // Back in the notebook, as the user would click it, while the viewer stays open.
+    options.setFocus();
+    options.notebook.turnToPage(2);
+    options.ctsBox.setFocus();
+    ITestSupport::processEvents();
+    ITestSupport::keyClick(options.ctsBox, IKeyboardEvent::f1);
+    ITestSupport::processEvents();
+    EXPECT_EQ(options.helpWindow.shownPanel(), 1300u);
+}
+
 TEST_F(OptionsNotebook, OlderSystemsGetSpiralBindingAndRoundedTabs) {
     setenv("ZOTRA_SYSTEM_VERSION", "20.30", 1);
     OptionsWindow& options = open();
