@@ -156,6 +156,17 @@ bool IHelpWindow::show(unsigned long panelId) {
                 data_->viewer = new QTextBrowser;
                 data_->viewer->setAttribute(Qt::WA_DeleteOnClose);
                 data_->viewer->resize(520, 420);
+                // Esc steps back through the panels followed by link, and closes the viewer at
+                // the first one.
+                QTextBrowser* viewer = data_->viewer;
+                auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), viewer);
+                back->setContext(Qt::WindowShortcut);
+                QObject::connect(back, &QShortcut::activated, viewer, [viewer] {
+                    if (viewer->isBackwardAvailable())
+                        viewer->backward();
+                    else
+                        viewer->close();
+                });
             }
             data_->viewer->setWindowTitle(QString::fromStdString(data_->title));
             data_->viewer->setSource(QUrl::fromLocalFile(library));

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -95,10 +96,9 @@ void keyClick(IWindow& window, char32_t character, bool alt) {
                     alt ? Qt::AltModifier : Qt::NoModifier);
 }
 
-void keyClick(IWindow& window, IKeyboardEvent::VirtualKey virtualKey) {
-    QWidget* widget = widgetOf(&window);
-    if (!widget)
-        return;
+namespace {
+
+void virtualKeyClick(QWidget* widget, IKeyboardEvent::VirtualKey virtualKey) {
     if (QWidget* focus = widget->window()->focusWidget())
         widget = focus;
     Qt::Key key = Qt::Key_unknown;
@@ -107,6 +107,23 @@ void keyClick(IWindow& window, IKeyboardEvent::VirtualKey virtualKey) {
     else if (virtualKey == IKeyboardEvent::esc)
         key = Qt::Key_Escape;
     QTest::keyClick(widget, key);
+}
+
+} // namespace
+
+void keyClick(IWindow& window, IKeyboardEvent::VirtualKey virtualKey) {
+    if (QWidget* widget = widgetOf(&window))
+        virtualKeyClick(widget, virtualKey);
+}
+
+bool keyClickInHelpWindow(IKeyboardEvent::VirtualKey virtualKey) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && qobject_cast<QTextBrowser*>(widget)) {
+            virtualKeyClick(widget, virtualKey);
+            return true;
+        }
+    }
+    return false;
 }
 
 void runEventsFor(int milliseconds) {

@@ -25,6 +25,8 @@ bool openContextMenuWithMouse(const IWindow& window, const std::function<void()>
 void keyClick(IWindow& window, char32_t character, bool alt);
 // The same for a function key (F1 to F12) or Esc, without modifiers.
 void keyClick(IWindow& window, IKeyboardEvent::VirtualKey virtualKey);
+// The same in the help viewer on the screen now; false when none is shown.
+bool keyClickInHelpWindow(IKeyboardEvent::VirtualKey virtualKey);
 // Keeps the main loop running for the time given: for what must not happen within that time.
 void runEventsFor(int milliseconds);
 

@@ -605,6 +605,25 @@ TEST_F(OptionsNotebook, F1ShowsThePanelOfTheFocusControl) {
     EXPECT_EQ(options.helpWindow.shownPanel(), 1300u);
 }
 
+TEST_F(OptionsNotebook, EscClosesTheHelpViewerFromTheKeyboard) {
+    OptionsWindow& options = open();
+    options.cameraList.setFocus();
+    ITestSupport::processEvents();
+    ITestSupport::keyClick(options.cameraList, IKeyboardEvent::f1);
+    ITestSupport::processEvents();
+    ASSERT_TRUE(options.helpWindow.isShown());
+    ASSERT_TRUE(ITestSupport::keyClickInHelpWindow(IKeyboardEvent::esc));
+    ITestSupport::processEvents();
+    EXPECT_FALSE(options.helpWindow.isShown());
+    // Help still comes up again afterwards.
+    options.setFocus();
+    options.cameraList.setFocus();
+    ITestSupport::processEvents();
+    ITestSupport::keyClick(options.cameraList, IKeyboardEvent::f1);
+    ITestSupport::processEvents();
+    EXPECT_TRUE(options.helpWindow.isShown());
+}
+
 TEST_F(OptionsNotebook, OlderSystemsGetSpiralBindingAndRoundedTabs) {
     setenv("ZOTRA_SYSTEM_VERSION", "20.30", 1);
     OptionsWindow& options = open();
