@@ -53,10 +53,9 @@ thread_local int platformNotesDepth = 0;
 
 Camera::PlatformNotes::PlatformNotes(Camera* camera) {
     if (platformNotesDepth++ == 0)
-        DosSetDiagnosticSink([camera](const std::string& text) {
-            // The platform's notes carry the log's "..." already.
-            camera->log(std::nullopt, text.rfind("...", 0) == 0 ? text : "..." + text);
-        });
+        // The platform's notes carry the log's "..." prefix already.
+        DosSetDiagnosticSink(
+            [camera](const std::string& text) { camera->log(std::nullopt, text); });
 }
 
 Camera::PlatformNotes::~PlatformNotes() {
