@@ -20,10 +20,6 @@
 
 #include <map>
 
-namespace {
-QString qtText(const std::string& text);
-}
-
 struct IMenu::Data {
     IWindow* owner = nullptr;
     unsigned long id = 0;
@@ -54,10 +50,6 @@ struct IMenu::Data {
 };
 
 namespace {
-
-QString qtText(const std::string& text) {
-    return qtMnemonicText(text);
-}
 
 // A submenu item with a conditional cascade runs its default item when it is clicked itself.
 class CascadeMenu : public QMenu {
@@ -111,7 +103,7 @@ void connectAction(IMenu::Data* data, QAction* action, unsigned long itemId) {
 }
 
 QAction* addItem(IMenu::Data* data, QWidget* into, unsigned long itemId, const std::string& text) {
-    auto* action = new QAction(qtText(text), into);
+    auto* action = new QAction(qtMnemonicText(text), into);
     into->addAction(action);
     if (itemId) {
         action->setProperty(menuItemIdProperty, QVariant::fromValue<qulonglong>(itemId));
@@ -143,7 +135,7 @@ void build(IMenu::Data* data, QWidget* into, const std::vector<IMenuResourceItem
         }
         case IMenuResourceItem::submenu: {
             auto* submenu = new CascadeMenu(into, data->alive, data);
-            submenu->setTitle(qtText(item.text));
+            submenu->setTitle(qtMnemonicText(item.text));
             QAction* action = submenu->menuAction();
             into->addAction(action);
             action->setEnabled(!item.disabled);
@@ -227,7 +219,7 @@ IMenu& IMenu::setText(unsigned long itemId, const std::string& text) {
     runOnMainThread([&] {
         if (QAction* action = actionOf(*data_, itemId)) {
             data_->texts[itemId] = text;
-            action->setText(qtText(text));
+            action->setText(qtMnemonicText(text));
         }
     });
     return *this;
