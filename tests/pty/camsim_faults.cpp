@@ -1,5 +1,6 @@
 // Each fault flag, the transcript and the symlink, on a DC210.
 #include "CamsimKodakFixture.h"
+#include "camsim/CameraModel.h"
 
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,22 @@ TEST_F(CamsimFault, HostPacketIsAnsweredE3NTimesBeforeItIsAccepted) {
     ASSERT_TRUE(command(kodakwire::command(0x9D)));
     EXPECT_EQ(pathPacket(picture), (Bytes{0xE3, 0xE3, 0xD2}));
     EXPECT_EQ(host->read(1), Bytes{0x00});
+}
+
+// A host that gives up on a packet and sends its next command at once finds the camera still
+// waiting for its answer: the command is lost on it, the packet comes again after the camera's
+// time-out, and only once the camera has given up too is the next command served.
+TEST_F(CamsimFault, UnansweredPacketComesAgainAndStrayBytesAreNoAnswer) {
+    startDc210({"--resend-unanswered", "1"});
+    ASSERT_TRUE(command(kodakwire::command(0x7F)));
+    const Bytes first = host->read(258);
+    ASSERT_EQ(first.size(), 258u);
+    host->write(kodakwire::command(0x96));
+    EXPECT_EQ(host->read(258), first);
+    // Left unanswered again, the camera drops the transfer after its time-out.
+    EXPECT_TRUE(quiet(camsim::answerTimeoutMs + 1000));
+    ASSERT_TRUE(command(kodakwire::command(0x7F)));
+    EXPECT_TRUE(kodakwire::readData(*host, 256, 258, true).completed);
 }
 
 TEST_F(CamsimFault, UnknownOptionMakesTheFixtureFailLoudly) {

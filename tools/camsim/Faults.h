@@ -15,6 +15,8 @@ struct Faults {
     std::optional<std::uint8_t> controlByte;   // DC210 packets carry this instead of 0x01
     std::optional<unsigned> noCompletionAfter; // completion bytes after the Nth are left out
     unsigned hostPacketRejections = 0;         // each host packet is answered 0xE3 this often first
+    std::optional<unsigned> unansweredResends; // Kodak: an unanswered data packet goes out again
+                                               // N times, and no other byte counts as an answer
     std::optional<unsigned> refuseSelect;      // Quill: picture N cannot be made the current one
     std::optional<unsigned> dataPacketSize;    // Quill: data packets carry N bytes, not 2048
     std::optional<unsigned> signatureCount;    // Quill: the wake-up is answered with N 0x15s

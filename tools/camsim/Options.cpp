@@ -21,6 +21,9 @@ const char* const usageText =
     "  --no-completion-after N  completion bytes (Quill: 0x05 after an action) after the Nth\n"
     "                           are left out\n"
     "  --reject-host-packet N   Kodak: every host packet is answered 0xE3 N times before 0xD2\n"
+    "  --resend-unanswered N    Kodak: a data packet the host leaves unanswered goes out again\n"
+    "                           N times before the camera drops the transfer; no byte but\n"
+    "                           0xD2 or 0xE3 counts as an answer\n"
     "  --refuse-select N        Quill: picture N cannot be selected\n"
     "  --packet-size N          Quill: data packets carry N bytes instead of 2048\n"
     "  --signature-count N      Quill: the wake-up byte is answered with N signature bytes\n"
@@ -81,6 +84,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             options.faults.noCompletionAfter = count(0);
         else if (option == "--reject-host-packet")
             options.faults.hostPacketRejections = count(0);
+        else if (option == "--resend-unanswered")
+            options.faults.unansweredResends = count(0);
         else if (option == "--refuse-select")
             options.faults.refuseSelect = count(1);
         else if (option == "--packet-size") {
@@ -106,6 +111,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         throw UsageError("--reject-host-packet applies to the Kodak models only");
     if (options.faults.badResends && quill)
         throw UsageError("--bad-resends applies to the Kodak models only");
+    if (options.faults.unansweredResends && quill)
+        throw UsageError("--resend-unanswered applies to the Kodak models only");
     if (!quill && (options.faults.refuseSelect || options.faults.dataPacketSize ||
                    options.faults.signatureCount || options.faults.emptyPicture ||
                    options.faults.slowDeleteMs))
