@@ -31,7 +31,10 @@ constexpr SpeedCode speedCodes[] = {{0x96, 0x00, 9600},   {0x19, 0x20, 19200},
 
 } // namespace
 
-KodakSim::KodakSim(ImageStore& store, const Faults& faults) : store_(store), faults_(faults) {}
+KodakSim::KodakSim(ImageStore& store, const Faults& faults)
+    : store_(store), faults_(faults), unacknowledged_(FaultCount::after(faults.noAckAfter)),
+      spoiledPackets_(FaultCount::every(faults.badChecksumEvery)),
+      missingCompletions_(FaultCount::after(faults.noCompletionAfter)) {}
 
 void KodakSim::serve(Line& line) {
     line_ = &line;
@@ -53,9 +56,8 @@ void KodakSim::serve(Line& line) {
 }
 
 bool KodakSim::acknowledge() {
-    if (faults_.noAckAfter && acknowledged_ >= *faults_.noAckAfter)
+    if (unacknowledged_.strikes())
         return false;
-    ++acknowledged_;
     line_->send(acknowledgement);
     return true;
 }
@@ -122,9 +124,7 @@ bool KodakSim::sendData(const Bytes& data, size_t packetSize) {
         std::uint8_t sum = 0;
         for (size_t i = control ? 1 : 0; i < packet.size(); ++i)
             sum ^= packet[i];
-        ++packetsSent_;
-        bool spoil = faults_.badChecksumEvery && packetsSent_ % *faults_.badChecksumEvery == 0;
-        packet.push_back(spoil ? static_cast<std::uint8_t>(~sum) : sum);
+        packet.push_back(spoiledPackets_.strikes() ? static_cast<std::uint8_t>(~sum) : sum);
         for (unsigned unanswered = 0;;) {
             line_->send(packet);
             auto answer = awaitAnswer();
@@ -166,8 +166,7 @@ std::optional<std::uint8_t> KodakSim::awaitAnswer() {
 }
 
 void KodakSim::sendCompletion() {
-    ++completionsSent_;
-    if (faults_.noCompletionAfter && completionsSent_ > *faults_.noCompletionAfter)
+    if (missingCompletions_.strikes())
         return;
     line_->send(completion);
 }

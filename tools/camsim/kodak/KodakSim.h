@@ -70,9 +70,9 @@ private:
     // persistent camera (the unanswered-resend fault) takes nothing but 0xD2 or 0xE3 for one.
     std::optional<std::uint8_t> awaitAnswer();
 
-    unsigned acknowledged_ = 0;
-    unsigned packetsSent_ = 0;
-    unsigned completionsSent_ = 0;
+    FaultCount unacknowledged_;
+    FaultCount spoiledPackets_;
+    FaultCount missingCompletions_;
 };
 
 } // namespace camsim
