@@ -1,5 +1,6 @@
-// Each fault flag, the transcript and the symlink, on a DC210.
+// Each fault flag on the families it applies to, the transcript and the symlink.
 #include "CamsimKodakFixture.h"
+#include "camsim/CameraModel.h"
 
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,84 @@ protected:
         return fs::temp_directory_path() / (name + "-" + std::to_string(getpid()));
     }
 };
+
+} // namespace
+
+namespace {
+
+// A fault flag as every family it applies to takes it: each exchange is what the host sends and
+// every byte the camera answers with, and nothing more comes.
+struct Exchange {
+    Bytes send;
+    Bytes answer;
+};
+
+struct FlagCase {
+    const char* name;
+    std::vector<std::string> arguments; // the camera and its flags
+    std::vector<Exchange> exchanges;
+};
+
+void PrintTo(const FlagCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CamsimFaultFlag : public ::testing::TestWithParam<FlagCase>, public CamsimKodakFixture {};
+
+TEST_P(CamsimFaultFlag, StrikesWhereItSays) {
+    start(GetParam().arguments);
+    for (std::size_t i = 0; i < GetParam().exchanges.size(); ++i) {
+        const Exchange& e = GetParam().exchanges[i];
+        host->write(e.send);
+        EXPECT_EQ(host->read(e.answer.size() + 1, 500), e.answer) << "exchange " << i;
+    }
+}
+
+const Bytes openCard = kodakwire::command(0x96);
+const Bytes quillWakeUp = {0x00};
+const Bytes selectFirst = quillwire::writeRegister(4, 1);
+const Bytes deletePicture = quillwire::action(7);
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, CamsimFaultFlag,
+    ::testing::Values(
+        FlagCase{"kodakCommandsAfterTheNthGoUnacknowledged",
+                 {"--model", "dc210", "--no-ack-after", "2"},
+                 {{openCard, {0xD1, 0x00}}, {openCard, {0xD1, 0x00}}, {openCard, {}}}},
+        // The wake-up is no command and is still answered.
+        FlagCase{"quillPacketsAfterTheNthGoUnanswered",
+                 {"--model", "sierra", "--no-ack-after", "2"},
+                 {{quillWakeUp, {0x15}},
+                  {selectFirst, {0x06}},
+                  {quillwire::readRegister(10), quillwire::reply(4)},
+                  {selectFirst, {}},
+                  {quillWakeUp, {0x15}}}},
+        FlagCase{"kodakCompletionsAfterTheNthAreLeftOut",
+                 {"--model", "dc120", "--no-completion-after", "1"},
+                 {{openCard, {0xD1, 0x00}}, {openCard, {0xD1}}}},
+        // The delete that went without its completion was done all the same.
+        FlagCase{"quillCompletionsAfterTheNthAreLeftOut",
+                 {"--model", "sierra", "--no-completion-after", "1"},
+                 {{quillWakeUp, {0x15}},
+                  {selectFirst, {0x06}},
+                  {deletePicture, {0x06, 0x05}},
+                  {selectFirst, {0x06}},
+                  {deletePicture, {0x06}},
+                  {quillwire::readRegister(10), quillwire::reply(2)}}},
+        // The acknowledgement and the start of the information packet, then nothing.
+        FlagCase{"kodakSilentAfterNBytes",
+                 {"--model", "dc210", "--silent-after", "5"},
+                 {{kodakwire::command(0x7F), {0xD1, 0x01, 0x00, 0xD2, 0x00}}}},
+        FlagCase{"quillSilentAfterNBytes",
+                 {"--model", "sierra", "--silent-after", "5"},
+                 {{quillWakeUp, {0x15}}, {quillwire::readRegister(10), {0x03, 0x00, 0x04, 0x00}}}},
+        FlagCase{"kodakHostPacketAnsweredE3NTimesFirst",
+                 {"--model", "dc210", "--reject-host-packet", "2"},
+                 {{kodakwire::command(0x9D), {0xD1}},
+                  {kodakwire::pathPacket(picture), {0xE3}},
+                  {kodakwire::pathPacket(picture), {0xE3}},
+                  {kodakwire::pathPacket(picture), {0xD2, 0x00}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 
@@ -56,22 +135,6 @@ TEST_F(CamsimFault, BadResendsKeepTheirBadChecksum) {
     }
 }
 
-TEST_F(CamsimFault, CommandsAfterTheNthAreNotAcknowledged) {
-    startDc210({"--no-ack-after", "2"});
-    ASSERT_TRUE(command(kodakwire::command(0x96)));
-    EXPECT_EQ(host->read(1), Bytes{0x00});
-    ASSERT_TRUE(command(kodakwire::command(0x97)));
-    EXPECT_EQ(host->read(1), Bytes{0x00});
-    host->write(kodakwire::command(0x7F));
-    EXPECT_TRUE(quiet());
-}
-
-TEST_F(CamsimFault, CameraFallsSilentAfterNBytes) {
-    startDc210({"--silent-after", "5"});
-    ASSERT_TRUE(command(kodakwire::command(0x7F)));
-    EXPECT_EQ(host->read(258, 600).size(), 4u);
-}
-
 TEST_F(CamsimFault, Dc210ControlByteCanBeWrong) {
     startDc210({"--control-byte", "0x02"});
     ASSERT_TRUE(command(kodakwire::command(0x7F)));
@@ -81,21 +144,20 @@ TEST_F(CamsimFault, Dc210ControlByteCanBeWrong) {
     EXPECT_TRUE(read.completed); // the checksum still covers the data only
 }
 
-TEST_F(CamsimFault, CompletionBytesAfterTheNthAreLeftOut) {
-    startDc210({"--no-completion-after", "1"});
-    ASSERT_TRUE(command(kodakwire::command(0x96)));
-    EXPECT_EQ(host->read(1), Bytes{0x00});
+// A host that gives up on a packet and sends its next command at once finds the camera still
+// waiting for its answer: the command is lost on it, the packet comes again after the camera's
+// time-out, and only once the camera has given up too is the next command served.
+TEST_F(CamsimFault, UnansweredPacketComesAgainAndStrayBytesAreNoAnswer) {
+    startDc210({"--resend-unanswered", "1"});
     ASSERT_TRUE(command(kodakwire::command(0x7F)));
-    auto read = kodakwire::readData(*host, 256, 258, true);
-    EXPECT_EQ(read.data.size(), 256u);
-    EXPECT_FALSE(read.completed);
-}
-
-TEST_F(CamsimFault, HostPacketIsAnsweredE3NTimesBeforeItIsAccepted) {
-    startDc210({"--reject-host-packet", "2"});
-    ASSERT_TRUE(command(kodakwire::command(0x9D)));
-    EXPECT_EQ(pathPacket(picture), (Bytes{0xE3, 0xE3, 0xD2}));
-    EXPECT_EQ(host->read(1), Bytes{0x00});
+    const Bytes first = host->read(258);
+    ASSERT_EQ(first.size(), 258u);
+    host->write(kodakwire::command(0x96));
+    EXPECT_EQ(host->read(258), first);
+    // Left unanswered again, the camera drops the transfer after its time-out.
+    EXPECT_TRUE(quiet(camsim::answerTimeoutMs + 1000));
+    ASSERT_TRUE(command(kodakwire::command(0x7F)));
+    EXPECT_TRUE(kodakwire::readData(*host, 256, 258, true).completed);
 }
 
 TEST_F(CamsimFault, UnknownOptionMakesTheFixtureFailLoudly) {

@@ -1,5 +1,5 @@
 // The Quill family camera over camsim's pty: wake-up, register writes and reads, the speed switch,
-// data packets, deletion, refusals, and each fault flag that applies to the family.
+// data packets, deletion, refusals, and how the fault flags strike its data packets and picks.
 #include "CamsimHost.h"
 #include "CamsimProcess.h"
 #include "camsim/ImageStore.h"
@@ -15,48 +15,6 @@ using Bytes = CamsimHost::Bytes;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The host's packets: 1B, kind, length, payload, 16-bit sum of the payload, all little-endian.
-namespace quillwire {
-
-Bytes packet(std::uint8_t kind, const Bytes& payload) {
-    unsigned sum = 0;
-    for (auto b : payload)
-        sum += b;
-    Bytes p{0x1B, kind, static_cast<std::uint8_t>(payload.size()),
-            static_cast<std::uint8_t>(payload.size() >> 8)};
-    p.insert(p.end(), payload.begin(), payload.end());
-    p.push_back(static_cast<std::uint8_t>(sum));
-    p.push_back(static_cast<std::uint8_t>(sum >> 8));
-    return p;
-}
-Bytes writeRegister(std::uint8_t reg, std::uint32_t value, std::uint8_t kind = 0x43) {
-    return packet(
-        kind, {0x00, reg, static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-               static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)});
-}
-Bytes readRegister(std::uint8_t reg) {
-    return packet(0x43, {0x01, reg});
-}
-Bytes action(std::uint8_t number) {
-    return packet(0x43, {0x02, number, 0x00});
-}
-Bytes readData(std::uint8_t dataRegister) {
-    return packet(0x43, {0x04, dataRegister});
-}
-Bytes reply(std::uint32_t value) {
-    Bytes r{0x03, 0x00, 0x04, 0x00};
-    unsigned sum = 0;
-    for (int i = 0; i < 4; ++i) {
-        r.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-        sum += r.back();
-    }
-    r.push_back(static_cast<std::uint8_t>(sum));
-    r.push_back(static_cast<std::uint8_t>(sum >> 8));
-    return r;
-}
-
-} // namespace quillwire
 
 struct Received {
     Bytes data;
@@ -349,7 +307,7 @@ TEST_F(CamsimQuill, EveryCameraOfTheFamilyAnswersAlike) {
     }
 }
 
-// The faults that apply to the family.
+// The faults of the family's own (those every family shares are tried in camsim_faults).
 
 TEST_F(CamsimQuill, EveryNthDataPacketHasABadChecksum) {
     startAwake({"--bad-checksum-every", "2"});
@@ -359,34 +317,6 @@ TEST_F(CamsimQuill, EveryNthDataPacketHasABadChecksum) {
     ASSERT_EQ(got.packets.size(), 2u);
     EXPECT_EQ(got.data, Bytes(store.memory[0].data.begin(), store.memory[0].data.begin() + 2048));
     EXPECT_TRUE(quiet());
-}
-
-TEST_F(CamsimQuill, PacketsAfterTheNthAreNotAnswered) {
-    startAwake({"--no-ack-after", "2"});
-    EXPECT_TRUE(select(1));
-    EXPECT_EQ(value(10), 4u);
-    host->write(quillwire::writeRegister(4, 2));
-    EXPECT_TRUE(quiet());
-    // The wake-up is no command and is still answered.
-    host->write({0x00});
-    EXPECT_EQ(host->read(1), Bytes{0x15});
-}
-
-TEST_F(CamsimQuill, ActionCompletionsAfterTheNthAreLeftOut) {
-    startAwake({"--no-completion-after", "1"});
-    ASSERT_TRUE(select(1));
-    EXPECT_EQ(exchange(quillwire::action(7), 2), (Bytes{0x06, 0x05}));
-    ASSERT_TRUE(select(1));
-    EXPECT_EQ(host->read(2, 400).size(), 0u) << "nothing before the action";
-    host->write(quillwire::action(7));
-    EXPECT_EQ(host->read(2, 400), Bytes{0x06});
-    EXPECT_EQ(value(10), 2u);
-}
-
-TEST_F(CamsimQuill, CameraFallsSilentAfterNBytes) {
-    startAwake({"--silent-after", "5"});
-    host->write(quillwire::readRegister(10));
-    EXPECT_EQ(host->read(10, 400), (Bytes{0x03, 0x00, 0x04, 0x00}));
 }
 
 TEST_F(CamsimQuill, ChosenImageCannotBeSelected) {

@@ -197,13 +197,17 @@ TEST_F(Dc210PtyTest, ACameraThatFallsSilentMidTransferFailsItCleanly) {
 
 // The host gives up on an exchange that the camera has not finished: a path packet refused more
 // often than the host resends it (the camera still waits for it), or a data packet that fails
-// its checksum on every resend (the camera still waits for an answer). The next request must
-// not be taken for what the camera waits for.
+// its checksum on every resend (the camera still waits for an answer, and sends the packet again
+// when none comes). The next request must not be taken for what the camera waits for.
 struct GivenUpCase {
     const char* name;
     std::vector<std::string> faults;
     std::string line;
 };
+
+void PrintTo(const GivenUpCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Dc210GivenUpExchanges : public Dc210PtyTest,
                               public ::testing::WithParamInterface<GivenUpCase> {};
@@ -227,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                         std::to_string(KodakCamera::maxPacketResends + 1) + " times; giving up"},
         // The listing takes the first two packets; the picture's first one is the bad one.
         GivenUpCase{"dataPacketGivenUp",
-                    {"--bad-checksum-every", "3", "--bad-resends"},
+                    {"--bad-checksum-every", "3", "--bad-resends", "--resend-unanswered", "1"},
                     "...ERROR: packet failed checksum " +
                         std::to_string(KodakCamera::maxChecksumRetries + 1) + " times; giving up"}),
     [](const auto& info) { return std::string(info.param.name); });

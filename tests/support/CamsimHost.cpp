@@ -149,3 +149,51 @@ DataRead readData(CamsimHost& host, std::size_t length, std::size_t packetSize, 
 }
 
 } // namespace kodakwire
+
+namespace quillwire {
+
+using Bytes = CamsimHost::Bytes;
+
+Bytes packet(std::uint8_t kind, const Bytes& payload) {
+    unsigned sum = 0;
+    for (auto b : payload)
+        sum += b;
+    Bytes p{0x1B, kind, static_cast<std::uint8_t>(payload.size()),
+            static_cast<std::uint8_t>(payload.size() >> 8)};
+    p.insert(p.end(), payload.begin(), payload.end());
+    p.push_back(static_cast<std::uint8_t>(sum));
+    p.push_back(static_cast<std::uint8_t>(sum >> 8));
+    return p;
+}
+
+Bytes writeRegister(std::uint8_t reg, std::uint32_t value, std::uint8_t kind) {
+    return packet(
+        kind, {0x00, reg, static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+               static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)});
+}
+
+Bytes readRegister(std::uint8_t reg) {
+    return packet(0x43, {0x01, reg});
+}
+
+Bytes action(std::uint8_t number) {
+    return packet(0x43, {0x02, number, 0x00});
+}
+
+Bytes readData(std::uint8_t dataRegister) {
+    return packet(0x43, {0x04, dataRegister});
+}
+
+Bytes reply(std::uint32_t value) {
+    Bytes r{0x03, 0x00, 0x04, 0x00};
+    unsigned sum = 0;
+    for (int i = 0; i < 4; ++i) {
+        r.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        sum += r.back();
+    }
+    r.push_back(static_cast<std::uint8_t>(sum));
+    r.push_back(static_cast<std::uint8_t>(sum >> 8));
+    return r;
+}
+
+} // namespace quillwire

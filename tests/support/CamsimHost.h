@@ -51,3 +51,18 @@ struct DataRead {
 DataRead readData(CamsimHost& host, std::size_t length, std::size_t packetSize, bool controlByte);
 
 } // namespace kodakwire
+
+// The Quill family's wire formats from the host's side: packets 1B, kind, length, payload and
+// the 16-bit sum of the payload, all little-endian.
+namespace quillwire {
+
+CamsimHost::Bytes packet(std::uint8_t kind, const CamsimHost::Bytes& payload);
+// Kind 0x43 for a command, 0x53 for the link speed.
+CamsimHost::Bytes writeRegister(std::uint8_t reg, std::uint32_t value, std::uint8_t kind = 0x43);
+CamsimHost::Bytes readRegister(std::uint8_t reg);
+CamsimHost::Bytes action(std::uint8_t number);
+CamsimHost::Bytes readData(std::uint8_t dataRegister);
+// The camera's reply to a register read of `value`.
+CamsimHost::Bytes reply(std::uint32_t value);
+
+} // namespace quillwire

@@ -33,7 +33,9 @@ TEST(CamsimOptions, FlagsAndFaultsParse) {
                                    "--no-completion-after",
                                    "3",
                                    "--reject-host-packet",
-                                   "2"});
+                                   "2",
+                                   "--resend-unanswered",
+                                   "1"});
     EXPECT_EQ(o.model, "dc210");
     EXPECT_EQ(o.imagesDir, "/p");
     EXPECT_EQ(o.linkPath, "/l");
@@ -45,6 +47,7 @@ TEST(CamsimOptions, FlagsAndFaultsParse) {
     EXPECT_EQ(o.faults.controlByte, 0x7F);
     EXPECT_EQ(o.faults.noCompletionAfter, 3u);
     EXPECT_EQ(o.faults.hostPacketRejections, 2u);
+    EXPECT_EQ(o.faults.unansweredResends, 1u);
 }
 
 TEST(CamsimOptions, BadArgumentsAreRefused) {
@@ -58,6 +61,7 @@ TEST(CamsimOptions, BadArgumentsAreRefused) {
         {"--model", "dc25", "--silent-after", "12x"},
         {"--model", "dc210", "--control-byte", "256"},
         {"--model", "dc25", "--control-byte", "2"}, // only the DC210 has one
+        {"--model", "sierra", "--resend-unanswered", "1"},
     };
     for (const auto& args : cases)
         EXPECT_THROW(camsim::parseOptions(args), camsim::UsageError)

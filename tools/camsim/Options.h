@@ -25,6 +25,6 @@ struct UsageError : std::runtime_error {
 // Parses the arguments after the program name; throws UsageError with a one-line reason.
 Options parseOptions(const std::vector<std::string>& arguments);
 
-extern const char* const usageText;
+extern const std::string usageText;
 
 } // namespace camsim

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 
 namespace camsim {
@@ -30,7 +31,10 @@ constexpr SpeedCode speedCodes[] = {{0x96, 0x00, 9600},   {0x19, 0x20, 19200},
 
 } // namespace
 
-KodakSim::KodakSim(ImageStore& store, const Faults& faults) : store_(store), faults_(faults) {}
+KodakSim::KodakSim(ImageStore& store, const Faults& faults)
+    : store_(store), faults_(faults), unacknowledged_(FaultCount::after(faults.noAckAfter)),
+      spoiledPackets_(FaultCount::every(faults.badChecksumEvery)),
+      missingCompletions_(FaultCount::after(faults.noCompletionAfter)) {}
 
 void KodakSim::serve(Line& line) {
     line_ = &line;
@@ -52,9 +56,8 @@ void KodakSim::serve(Line& line) {
 }
 
 bool KodakSim::acknowledge() {
-    if (faults_.noAckAfter && acknowledged_ >= *faults_.noAckAfter)
+    if (unacknowledged_.strikes())
         return false;
-    ++acknowledged_;
     line_->send(acknowledgement);
     return true;
 }
@@ -121,12 +124,10 @@ bool KodakSim::sendData(const Bytes& data, size_t packetSize) {
         std::uint8_t sum = 0;
         for (size_t i = control ? 1 : 0; i < packet.size(); ++i)
             sum ^= packet[i];
-        ++packetsSent_;
-        bool spoil = faults_.badChecksumEvery && packetsSent_ % *faults_.badChecksumEvery == 0;
-        packet.push_back(spoil ? static_cast<std::uint8_t>(~sum) : sum);
-        for (;;) {
+        packet.push_back(spoiledPackets_.strikes() ? static_cast<std::uint8_t>(~sum) : sum);
+        for (unsigned unanswered = 0;;) {
             line_->send(packet);
-            auto answer = line_->readByte(answerTimeoutMs);
+            auto answer = awaitAnswer();
             if (answer == accepted)
                 break;
             if (answer == resend) {
@@ -134,20 +135,38 @@ bool KodakSim::sendData(const Bytes& data, size_t packetSize) {
                     packet.back() = sum;
                 continue;
             }
-            // Silence, or a host that has moved on: this transfer is over, and a byte that
-            // may begin the host's next command is kept for it.
-            if (answer)
+            // A host that has moved on: this transfer is over, and a byte that may begin the
+            // host's next command is kept for it.
+            if (answer) {
                 line_->unread(*answer);
-            return false;
+                return false;
+            }
+            // Silence: a persistent camera tries the same packet again before it gives up.
+            if (unanswered++ == faults_.unansweredResends.value_or(0))
+                return false;
         }
     }
     sendCompletion();
     return true;
 }
 
+std::optional<std::uint8_t> KodakSim::awaitAnswer() {
+    if (!faults_.unansweredResends)
+        return line_->readByte(answerTimeoutMs);
+    // The camera's time-out runs from its packet; what the host sends meanwhile that is no
+    // answer is lost on it.
+    const auto deadline = Line::Clock::now() + std::chrono::milliseconds(answerTimeoutMs);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Line::Clock::now());
+        auto answer = line_->readByte(static_cast<int>(std::max<long long>(left.count(), 0)));
+        if (!answer || *answer == accepted || *answer == resend)
+            return answer;
+    }
+}
+
 void KodakSim::sendCompletion() {
-    ++completionsSent_;
-    if (faults_.noCompletionAfter && completionsSent_ > *faults_.noCompletionAfter)
+    if (missingCompletions_.strikes())
         return;
     line_->send(completion);
 }

@@ -66,10 +66,13 @@ protected:
 
 private:
     void switchSpeed(const Command& command);
+    // The host's answer to a data packet within the camera's time-out; nullopt for none. A
+    // persistent camera (the unanswered-resend fault) takes nothing but 0xD2 or 0xE3 for one.
+    std::optional<std::uint8_t> awaitAnswer();
 
-    unsigned acknowledged_ = 0;
-    unsigned packetsSent_ = 0;
-    unsigned completionsSent_ = 0;
+    FaultCount unacknowledged_;
+    FaultCount spoiledPackets_;
+    FaultCount missingCompletions_;
 };
 
 } // namespace camsim
