@@ -332,15 +332,6 @@ IProfile& IProfile::deleteElementWithKey(const char* keyName, const char* applic
     return *this;
 }
 
-IProfile& IProfile::deleteElementWithApplication(const char* applicationName) {
-    std::string application = applicationOf(applicationName, defaultApplication_);
-    std::lock_guard lock(data_->mutex);
-    data_->change([application](Sections& sections) {
-        std::erase_if(sections, [&](const auto& entry) { return entry.first == application; });
-    });
-    return *this;
-}
-
 IProfile::Batch::Batch(IProfile& profile) : data_(profile.data_) {
     std::lock_guard lock(data_->mutex);
     if (data_->batchDepth++ == 0) {

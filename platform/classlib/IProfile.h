@@ -62,7 +62,6 @@ public:
     }
 
     IProfile& deleteElementWithKey(const char* keyName, const char* applicationName = 0);
-    IProfile& deleteElementWithApplication(const char* applicationName = 0);
 
     struct Data;
 
