@@ -2,6 +2,7 @@
 
 #include "IException.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,16 +21,57 @@
 
 namespace {
 
-using Section = std::vector<std::pair<std::string, std::string>>;
-using Sections = std::vector<std::pair<std::string, Section>>;
+// One line of the file: an entry, or a line kept as it was read (a blank line, a comment, anything
+// else it does not understand) and written back unchanged.
+struct Line {
+    bool entry = false;
+    std::string key;
+    std::string value;
+    std::string kept;
+};
+
+// A [section]; one without a header holds the lines before the first section, or those after a
+// header it does not understand, which belong to no application.
+struct Section {
+    std::string name;
+    bool header = false;
+    std::vector<Line> lines;
+};
+
+using Sections = std::vector<Section>;
 
 IAccessError profileError(const std::string& profile, const std::string& what) {
     return IAccessError("Profile \"" + profile + "\": " + what);
 }
 
-Sections parse(const std::string& profile, const std::string& text) {
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string trimmedFront(std::string_view text) {
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    return std::string(text);
+}
+
+std::string trimmed(std::string_view text) {
+    std::string front = trimmedFront(text);
+    while (!front.empty() && isBlank(front.back()))
+        front.pop_back();
+    return front;
+}
+
+Line keptLine(const std::string& text) {
+    return Line{false, "", "", text};
+}
+
+Sections parse(const std::string& text) {
     Sections sections;
-    std::size_t lineNumber = 0;
+    auto keep = [&](const std::string& line) {
+        if (sections.empty())
+            sections.emplace_back();
+        sections.back().lines.push_back(keptLine(line));
+    };
     std::size_t position = 0;
     while (position < text.size()) {
         std::size_t end = text.find('\n', position);
@@ -36,37 +79,52 @@ Sections parse(const std::string& profile, const std::string& text) {
             end = text.size();
         std::string line = text.substr(position, end - position);
         position = end + 1;
-        ++lineNumber;
         if (!line.empty() && line.back() == '\r')
             line.pop_back(); // a file edited on another system
-        if (line.empty())
-            continue;
-        if (line.front() == '[') {
-            if (line.back() != ']')
-                throw profileError(profile,
-                                   "not an INI file (line " + std::to_string(lineNumber) + ")");
-            sections.emplace_back(line.substr(1, line.size() - 2), Section());
+        const std::string bare = trimmed(line);
+        if (bare.empty() || bare.front() == ';' || bare.front() == '#') {
+            keep(line);
             continue;
         }
-        std::size_t equals = line.find('=');
-        if (equals == std::string::npos || sections.empty())
-            throw profileError(profile,
-                               "not an INI file (line " + std::to_string(lineNumber) + ")");
-        sections.back().second.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+        if (bare.front() == '[') {
+            if (bare.back() == ']') {
+                sections.push_back(Section{trimmed(bare.substr(1, bare.size() - 2)), true, {}});
+            } else {
+                sections.emplace_back();
+                keep(line);
+            }
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        std::string key = equals == std::string::npos ? "" : trimmed(line.substr(0, equals));
+        if (key.empty() || sections.empty() || !sections.back().header) {
+            keep(line);
+            continue;
+        }
+        sections.back().lines.push_back(
+            Line{true, std::move(key), trimmedFront(line.substr(equals + 1)), ""});
     }
     return sections;
 }
 
 std::string format(const Sections& sections) {
     std::string text;
-    for (const auto& [application, section] : sections) {
-        if (!text.empty())
-            text += '\n';
-        text += '[' + application + "]\n";
-        for (const auto& [key, value] : section)
-            text += key + '=' + value + '\n';
+    for (const Section& section : sections) {
+        if (section.header)
+            text += '[' + section.name + "]\n";
+        for (const Line& line : section.lines)
+            text += (line.entry ? line.key + '=' + line.value : line.kept) + '\n';
     }
     return text;
+}
+
+// The application is its first section of that name; a later one of the same name is kept but
+// neither read nor written.
+Section* findSection(Sections& sections, const std::string& application) {
+    for (Section& section : sections)
+        if (section.header && section.name == application)
+            return &section;
+    return nullptr;
 }
 
 bool writeAll(int fd, const std::string& text) {
@@ -110,19 +168,19 @@ private:
     int fd_ = -1;
 };
 
-// The file as it is now; a file that does not exist (yet, or any more) is an empty profile.
-Sections readFile(const std::string& fileName) {
+// The file's text as it is now; a file that does not exist (yet, or any more) is an empty profile.
+std::string readText(const std::string& fileName) {
     std::ifstream file(fileName, std::ios::binary);
     if (!file) {
         if (errno == ENOENT)
-            return Sections();
+            return std::string();
         throw profileError(fileName, std::string("cannot be read: ") + std::strerror(errno));
     }
     std::ostringstream text;
     text << file.rdbuf();
     if (file.bad())
         throw profileError(fileName, "cannot be read");
-    return parse(fileName, text.str());
+    return text.str();
 }
 
 using Change = std::function<void(Sections&)>;
@@ -139,19 +197,13 @@ struct IProfile::Data {
     std::vector<Change> pending;
     Sections beforeBatch;
 
-    Section* find(const std::string& application) {
-        for (auto& [name, section] : sections)
-            if (name == application)
-                return &section;
-        return nullptr;
-    }
     const std::string* value(const std::string& application, const std::string& key) {
-        Section* section = find(application);
+        Section* section = findSection(sections, application);
         if (!section)
             return nullptr;
-        for (auto& [name, text] : *section)
-            if (name == key)
-                return &text;
+        for (const Line& line : section->lines)
+            if (line.entry && line.key == key)
+                return &line.value;
         return nullptr;
     }
 
@@ -169,17 +221,16 @@ struct IProfile::Data {
     // replacement. On failure the file and the copy in memory stay as they were.
     void writeThrough(const std::vector<Change>& changes) {
         WriterLock lock(fileName);
-        Sections next = readFile(fileName);
+        Sections next = parse(readText(fileName));
         for (const Change& change : changes)
             change(next);
-        save(next);
+        save(format(next));
         sections = std::move(next);
     }
 
     // Writes the whole profile beside the file and renames it over the old one, so the file on
     // disk is always either the old or the new profile.
-    void save(const Sections& next) {
-        std::string text = format(next);
+    void save(const std::string& text) {
         std::string temporary = fileName + ".XXXXXX";
         std::vector<char> pattern(temporary.begin(), temporary.end());
         pattern.push_back('\0');
@@ -211,7 +262,7 @@ struct IProfile::Data {
 
 IProfile::IProfile(const char* profileName) : data_(std::make_shared<Data>()) {
     data_->fileName = profileName ? profileName : "";
-    data_->sections = readFile(data_->fileName); // a missing file is created on the first write
+    data_->sections = parse(readText(data_->fileName)); // a missing file is made by the first write
 }
 
 IProfile::IProfile(const IProfile&) = default;
@@ -230,7 +281,8 @@ std::string applicationOf(const char* given, const std::string& defaultName) {
 
 bool IProfile::containsApplication(const char* applicationName) const {
     std::lock_guard lock(data_->mutex);
-    return data_->find(applicationOf(applicationName, defaultApplication_)) != nullptr;
+    return findSection(data_->sections, applicationOf(applicationName, defaultApplication_)) !=
+           nullptr;
 }
 
 bool IProfile::containsKeyName(const char* keyName, const char* applicationName) const {
@@ -259,10 +311,11 @@ std::string IProfile::elementWithKey(const char* keyName, const char* applicatio
 }
 
 long IProfile::integerWithKey(const char* keyName, const char* applicationName) const {
-    std::string text = elementWithKey(keyName, applicationName);
+    const std::string text = elementWithKey(keyName, applicationName);
+    const std::string number = trimmed(text); // "x1=5 " typed by hand is still 5
     long value = 0;
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
+    const char* begin = number.data();
+    const char* end = number.data() + number.size();
     if (begin != end && *begin == '+')
         ++begin;
     auto [last, error] = std::from_chars(begin, end, value);
@@ -277,32 +330,47 @@ IProfile& IProfile::addOrReplaceElementWithKey(const char* keyName, const std::s
     std::string application = applicationOf(applicationName, defaultApplication_);
     std::string key = keyName ? keyName : "";
     // What the file could not read back the same is refused rather than written.
-    if (key.empty() || key.find_first_of("=\r\n") != std::string::npos || key.front() == '[')
+    auto blankAtAnEnd = [](const std::string& name) {
+        return isBlank(name.front()) || isBlank(name.back());
+    };
+    if (key.empty() || key.find_first_of("=\r\n") != std::string::npos ||
+        std::string_view("[;#").find(key.front()) != std::string_view::npos || blankAtAnEnd(key))
         throw profileError(data_->fileName, "a key cannot be written as \"" + key + "\"");
-    if (application.empty() || application.find_first_of("]\r\n") != std::string::npos)
+    if (application.empty() || application.find_first_of("]\r\n") != std::string::npos ||
+        blankAtAnEnd(application))
         throw profileError(data_->fileName,
                            "an application cannot be written as \"" + application + "\"");
     if (data.find_first_of("\r\n") != std::string::npos)
         throw profileError(data_->fileName, "the value of key \"" + key + "\" holds a line break");
+    // Blanks after "=" are not part of a value, so a value is held without leading ones: what is
+    // read now is what is read after reopening.
+    const std::string value = trimmedFront(data);
     std::lock_guard lock(data_->mutex);
-    data_->change([application, key, data](Sections& sections) {
-        Section* section = nullptr;
-        for (auto& [name, entries] : sections)
-            if (name == application)
-                section = &entries;
+    data_->change([application, key, value](Sections& sections) {
+        Section* section = findSection(sections, application);
         if (!section) {
-            sections.emplace_back(application, Section());
-            section = &sections.back().second;
+            if (!sections.empty()) {
+                std::vector<Line>& last = sections.back().lines;
+                if (last.empty() || last.back().entry || !trimmed(last.back().kept).empty())
+                    last.push_back(keptLine("")); // a blank line before the new section
+            }
+            sections.push_back(Section{application, true, {}});
+            section = &sections.back();
         }
         bool replaced = false;
-        for (auto& [name, value] : *section) {
-            if (name == key) {
-                value = data;
+        for (Line& line : section->lines) {
+            if (line.entry && line.key == key) {
+                line.value = value;
                 replaced = true;
             }
         }
-        if (!replaced)
-            section->emplace_back(key, data);
+        if (!replaced) {
+            // After the last entry: comments and blank lines at the end of a section tend to
+            // belong to the next one.
+            auto lastEntry = std::find_if(section->lines.rbegin(), section->lines.rend(),
+                                          [](const Line& line) { return line.entry; });
+            section->lines.insert(lastEntry.base(), Line{true, key, value, ""});
+        }
     });
     return *this;
 }
@@ -324,10 +392,9 @@ IProfile& IProfile::deleteElementWithKey(const char* keyName, const char* applic
     std::string key = keyName;
     std::lock_guard lock(data_->mutex);
     data_->change([application, key](Sections& sections) {
-        for (auto& [name, section] : sections) {
-            if (name == application)
-                std::erase_if(section, [&](const auto& entry) { return entry.first == key; });
-        }
+        if (Section* section = findSection(sections, application))
+            std::erase_if(section->lines,
+                          [&](const Line& line) { return line.entry && line.key == key; });
     });
     return *this;
 }
