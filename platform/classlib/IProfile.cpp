@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -130,7 +131,7 @@ Section* findSection(Sections& sections, const std::string& application) {
 bool writeAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -150,6 +151,50 @@ std::string directoryOf(const std::string& fileName) {
     return slash == 0 ? "/" : fileName.substr(0, slash);
 }
 
+std::string baseNameOf(const std::string& fileName) {
+    std::size_t slash = fileName.rfind('/');
+    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+// The file the writes replace: the profile itself or, when it is a symbolic link, the file the
+// link leads to (which need not exist yet), so that the link stays and keeps reaching it.
+std::string writtenFile(const std::string& fileName) {
+    std::string path = fileName;
+    for (int links = 0; links < 40; ++links) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        std::vector<char> target(256);
+        ssize_t length;
+        while ((length = ::readlink(path.c_str(), target.data(), target.size())) ==
+               static_cast<ssize_t>(target.size()))
+            target.resize(target.size() * 2);
+        if (length <= 0)
+            throw profileError(fileName, std::string("cannot be written: ") + std::strerror(errno));
+        std::string next(target.data(), static_cast<std::size_t>(length));
+        path = next.front() == '/' ? next : directoryOf(path) + '/' + next;
+    }
+    throw profileError(fileName, std::string("cannot be written: ") + std::strerror(ELOOP));
+}
+
+// A write's temporary file is the written file's name, a dot, six letters or digits and this.
+constexpr std::string_view temporarySuffix = ".tmp";
+
+bool isTemporaryOf(const std::string& name, const std::string& baseName) {
+    constexpr std::size_t unique = 6;
+    if (name.size() != baseName.size() + 1 + unique + temporarySuffix.size() ||
+        name.compare(0, baseName.size(), baseName) != 0 || name[baseName.size()] != '.' ||
+        name.compare(name.size() - temporarySuffix.size(), temporarySuffix.size(),
+                     temporarySuffix) != 0)
+        return false;
+    for (std::size_t i = baseName.size() + 1; i < baseName.size() + 1 + unique; ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
 class WriterLock {
 public:
     explicit WriterLock(const std::string& fileName) {
@@ -157,16 +202,34 @@ public:
         if (fd_ < 0)
             throw profileError(fileName, std::string("cannot be written: ") + std::strerror(errno));
         // A file system without locks still gets its writes, only without the wait.
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        int rc;
+        while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
         }
+        held_ = rc == 0;
     }
     ~WriterLock() { ::close(fd_); } // the lock goes with the descriptor
     WriterLock(const WriterLock&) = delete;
     WriterLock& operator=(const WriterLock&) = delete;
+    bool held() const { return held_; }
 
 private:
     int fd_ = -1;
+    bool held_ = false;
 };
+
+// With the writer lock held, no other write is under way: a temporary file of this profile is
+// what a write killed part-way left behind.
+void removeLeftovers(const std::string& writtenName) {
+    const std::string baseName = baseNameOf(writtenName);
+    std::error_code listing;
+    for (std::filesystem::directory_iterator it(directoryOf(writtenName), listing), end;
+         !listing && it != end; it.increment(listing)) {
+        std::error_code ignored;
+        if (isTemporaryOf(it->path().filename().string(), baseName) &&
+            it->symlink_status(ignored).type() == std::filesystem::file_type::regular)
+            std::filesystem::remove(it->path(), ignored);
+    }
+}
 
 // The file's text as it is now; a file that does not exist (yet, or any more) is an empty profile.
 std::string readText(const std::string& fileName) {
@@ -181,6 +244,32 @@ std::string readText(const std::string& fileName) {
     if (file.bad())
         throw profileError(fileName, "cannot be read");
     return text.str();
+}
+
+// Where no temporary file can be made beside the file (a directory the user may not write), the
+// file is rewritten in place: not atomic, but the only way to save there. One that fails part-way
+// gets its previous text back. False with *error set when it failed.
+bool writeInPlace(const std::string& writtenName, const std::string& text,
+                  const std::string& previous, int* error) {
+    int fd = ::open(writtenName.c_str(), O_WRONLY | O_CLOEXEC); // never creates the file
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    auto put = [fd](const std::string& whole) {
+        return writeAll(fd, whole) && ::ftruncate(fd, static_cast<off_t>(whole.size())) == 0 &&
+               ::fsync(fd) == 0;
+    };
+    bool ok = put(text);
+    if (!ok) {
+        *error = errno;
+        put(previous);
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        *error = errno;
+    }
+    return ok;
 }
 
 using Change = std::function<void(Sections&)>;
@@ -220,27 +309,37 @@ struct IProfile::Data {
     // With the mutex held: the changes applied to the file as it is now, put in place in one
     // replacement. On failure the file and the copy in memory stay as they were.
     void writeThrough(const std::vector<Change>& changes) {
-        WriterLock lock(fileName);
-        Sections next = parse(readText(fileName));
+        const std::string written = writtenFile(fileName);
+        WriterLock lock(written);
+        const std::string previous = readText(written);
+        Sections next = parse(previous);
         for (const Change& change : changes)
             change(next);
-        save(format(next));
+        if (lock.held())
+            removeLeftovers(written);
+        save(written, format(next), previous);
         sections = std::move(next);
     }
 
     // Writes the whole profile beside the file and renames it over the old one, so the file on
     // disk is always either the old or the new profile.
-    void save(const std::string& text) {
-        std::string temporary = fileName + ".XXXXXX";
-        std::vector<char> pattern(temporary.begin(), temporary.end());
-        pattern.push_back('\0');
-        int fd = ::mkstemp(pattern.data());
-        if (fd < 0)
-            throw profileError(fileName, std::string("cannot be written: ") + std::strerror(errno));
-        std::string tempName(pattern.data());
+    void save(const std::string& written, const std::string& text, const std::string& previous) {
+        std::string tempName = written + ".XXXXXX" + std::string(temporarySuffix);
+        int fd = ::mkstemps(tempName.data(), static_cast<int>(temporarySuffix.size()));
+        if (fd < 0) {
+            const int temporaryError = errno;
+            int error = 0;
+            if (writeInPlace(written, text, previous, &error))
+                return;
+            // A file that is not there cannot be written in place: then the reason is why the
+            // temporary file could not be made.
+            throw profileError(fileName,
+                               std::string("cannot be written: ") +
+                                   std::strerror(error == ENOENT ? temporaryError : error));
+        }
         struct stat old {};
         mode_t mode = 0644;
-        if (::stat(fileName.c_str(), &old) == 0)
+        if (::stat(written.c_str(), &old) == 0)
             mode = old.st_mode & 07777;
         ::fchmod(fd, mode);
         bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
@@ -249,7 +348,7 @@ struct IProfile::Data {
             ok = false;
             error = errno;
         }
-        if (ok && ::rename(tempName.c_str(), fileName.c_str()) != 0) {
+        if (ok && ::rename(tempName.c_str(), written.c_str()) != 0) {
             ok = false;
             error = errno;
         }

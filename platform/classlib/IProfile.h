@@ -12,10 +12,13 @@
 // application is its first section). The file is read when the profile is opened; reads answer
 // from that copy. A write takes the file as it is at that moment (another instance or the user may
 // have changed it since), changes only what it writes and puts the result in place atomically (a
-// temporary file beside it, then a rename), so an interrupted save leaves the previous file whole
-// and nothing written by others in the meantime is lost. Writers in other processes wait for one
-// another (an advisory lock on the file's directory); the copy in memory is then the file as this
-// write left it.
+// temporary file beside it, then a rename; a symbolic link is followed to the file it leads to, in
+// whose directory the temporary file is made), so an interrupted save leaves the previous file
+// whole and nothing written by others in the meantime is lost. Where no temporary file can be made
+// (a directory the user may not write), the file is rewritten in place instead. Writers in other
+// processes wait for one another (an advisory lock on the file's directory); the copy in memory is
+// then the file as this write left it, and a write removes the temporary files of this profile
+// that writes killed part-way left behind.
 //
 // Every failure raises IAccessError, the profile error: a missing application or key, a value
 // that is not a decimal integer where one is read, a file that cannot be read or written (then

@@ -7,14 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +46,24 @@ protected:
     void write(const std::string& text) const {
         std::ofstream out(file, std::ios::binary);
         out << text;
+    }
+
+    std::set<std::string> namesInDirectory() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    // Runs the action in a child process and gives its exit code (-1 for a signal).
+    static int inChild(const std::function<int()>& action) {
+        pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(action());
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child)
+            return -2;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     fs::path dir;
@@ -368,6 +391,120 @@ TEST_F(ClasslibProfile, ASaveCutOffByAKilledProcessLeavesTheOldFile) {
     IProfile after(file.c_str());
     EXPECT_EQ(after.integerWithKey("x1", "ZOTRA Main Window"), 10);
     EXPECT_FALSE(after.containsKeyName("huge", "ZOTRA Main Window"));
+}
+
+TEST_F(ClasslibProfile, AWriteThroughASymbolicLinkReachesItsTargetAndKeepsTheLink) {
+    struct Case {
+        const char* what;
+        std::function<fs::path()> makeLink; // gives the file the writes must reach
+    };
+    const Case cases[] = {
+        {"a relative link to an existing file",
+         [&] {
+             fs::create_directory(dir / "real");
+             std::ofstream(dir / "real" / "zotra.ini") << "[A]\nold=1\n";
+             fs::create_symlink("real/zotra.ini", file);
+             return dir / "real" / "zotra.ini";
+         }},
+        {"an absolute link to a file not there yet",
+         [&] {
+             fs::create_directory(dir / "elsewhere");
+             fs::create_symlink(dir / "elsewhere" / "settings.ini", file);
+             return dir / "elsewhere" / "settings.ini";
+         }},
+        {"a link to a link",
+         [&] {
+             fs::create_directory(dir / "real");
+             std::ofstream(dir / "real" / "zotra.ini") << "[A]\nold=1\n";
+             fs::create_symlink("real/zotra.ini", dir / "middle.ini");
+             fs::create_symlink("middle.ini", file);
+             return dir / "real" / "zotra.ini";
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const auto& entry : fs::directory_iterator(dir))
+            fs::remove_all(entry.path());
+        const fs::path target = c.makeLink();
+        const std::set<std::string> linkDirectory = namesInDirectory();
+        IProfile profile(file.c_str());
+        profile.addOrReplaceElementWithKey("first", 1L, "A");
+        profile.addOrReplaceElementWithKey("second", 2L, "A"); // a later save reaches it too
+        EXPECT_TRUE(fs::is_symlink(file)) << c.what;
+        EXPECT_EQ(namesInDirectory(), linkDirectory) << c.what;
+        IProfile reached(target.c_str());
+        EXPECT_EQ(reached.integerWithKey("first", "A"), 1) << c.what;
+        EXPECT_EQ(reached.integerWithKey("second", "A"), 2) << c.what;
+        EXPECT_EQ(
+            std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()),
+            1)
+            << c.what << ": only the target itself is beside it";
+    }
+}
+
+TEST_F(ClasslibProfile, AProfileInADirectoryNobodyMayWriteIsWrittenInPlace) {
+    write("[A]\nx=1\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+    const int rc = inChild([&] {
+        // Root creates files in any directory: the writer runs as an ordinary user.
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return 10;
+        const std::string probe = (dir / "probe").string();
+        if (::open(probe.c_str(), O_CREAT | O_WRONLY, 0600) >= 0 || errno != EACCES)
+            return 11; // the directory would take a temporary file after all
+        try {
+            IProfile profile(file.c_str());
+            profile.addOrReplaceElementWithKey("y", 2L, "A");
+            profile.deleteElementWithKey("x", "A"); // shorter than before
+            if (profile.integerWithKey("y", "A") != 2)
+                return 12;
+            // A write that fails part-way puts the previous text back.
+            rlimit tiny{64, 64};
+            std::signal(SIGXFSZ, SIG_IGN);
+            if (::setrlimit(RLIMIT_FSIZE, &tiny) != 0)
+                return 13;
+            try {
+                profile.addOrReplaceElementWithKey("long", std::string(4096, 'v'), "A");
+                return 14;
+            } catch (const IAccessError&) {
+            }
+            return profile.containsKeyName("long", "A") ? 15 : 0;
+        } catch (const IAccessError&) {
+            return 16;
+        }
+    });
+    ::chmod(dir.c_str(), 0755);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(read(), "[A]\ny=2\n");
+    EXPECT_EQ(namesInDirectory(), std::set<std::string>{"zotra.ini"});
+}
+
+TEST_F(ClasslibProfile, AWriteRemovesWhatKilledWritesOfThisProfileLeftBehind) {
+    write("[A]\nx=1\n");
+    // Files of others that only look alike stay.
+    const std::set<std::string> others = {"zotra.ini", "zotra.ini.backup", "other.ini.Ab12Cd",
+                                          "other.ini.Ab12Cd.tmp"};
+    for (const std::string& name : others)
+        if (name != "zotra.ini")
+            std::ofstream(dir / name) << "[B]\ny=2\n";
+    constexpr int kills = 3;
+    for (int n = 0; n < kills; ++n) {
+        // The kernel kills the writer (SIGXFSZ) in the middle of its temporary file.
+        EXPECT_EQ(inChild([&] {
+                      rlimit limit{1024, 1024};
+                      ::setrlimit(RLIMIT_FSIZE, &limit);
+                      std::signal(SIGXFSZ, SIG_DFL);
+                      IProfile(file.c_str())
+                          .addOrReplaceElementWithKey("huge", std::string(1 << 20, 'x'), "A");
+                      return 0;
+                  }),
+                  -1);
+    }
+    ASSERT_GT(namesInDirectory().size(), others.size()) << "the kills left nothing";
+    IProfile(file.c_str()).addOrReplaceElementWithKey("y", 2L, "A");
+    EXPECT_EQ(namesInDirectory(), others);
+    EXPECT_EQ(read(), "[A]\nx=1\ny=2\n");
 }
 
 } // namespace
