@@ -707,9 +707,6 @@ ISetCanvas::~ISetCanvas() {
 ISetCanvas& ISetCanvas::setDeckCount(unsigned long) {
     return *this;
 }
-unsigned long ISetCanvas::deckCount() const {
-    return 1;
-}
 ISetCanvas& ISetCanvas::enableTabStop(bool tabStop) {
     withWidget(this, [&](QWidget* w) { w->setFocusPolicy(tabStop ? Qt::TabFocus : Qt::NoFocus); });
     return *this;

@@ -504,10 +504,6 @@ ICnrCtl::~ICnrCtl() {
     releaseWidget(this);
 }
 
-ICnrCtl& ICnrCtl::showDetailsView() {
-    return *this;
-}
-
 ICnrCtl& ICnrCtl::addColumn(const IContainerColumn* column, const IContainerColumn* afterColumn) {
     if (!column)
         return *this;
@@ -778,14 +774,6 @@ ICnrObj* ICnrCtl::objectAt(const IPoint& point) const {
             result = view->model.objects[index.row()];
     });
     return result;
-}
-
-ICnrCtl& ICnrCtl::scrollVertically(long pixels) {
-    withView(this, [&](CnrView* view) {
-        QScrollBar* bar = view->verticalScrollBar();
-        bar->setValue(bar->value() + static_cast<int>(pixels));
-    });
-    return *this;
 }
 
 ICnrCtl::ObjectCursor::ObjectCursor(const ICnrCtl& container, Filter filter)

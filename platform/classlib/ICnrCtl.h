@@ -37,7 +37,6 @@ public:
             const Attribute& attribute = defaultAttribute());
     ~ICnrCtl() override;
 
-    ICnrCtl& showDetailsView();
     // Adds the column after the given one, or at the end. The container does not own it.
     ICnrCtl& addColumn(const IContainerColumn* column, const IContainerColumn* afterColumn = 0);
     ICnrCtl& removeColumn(const IContainerColumn* column);
@@ -78,7 +77,6 @@ public:
     IRectangle objectRect(const ICnrObj* object) const;
     // The record at a point in the container's bottom-left coordinates, or 0.
     ICnrObj* objectAt(const IPoint& point) const;
-    ICnrCtl& scrollVertically(long pixels);
 
     // Walks the records in container order: all of them, or the selected ones. The walk goes
     // over the records as they were at setToFirst.

@@ -11,11 +11,6 @@ std::string IException::text(unsigned long indexFromTop) const {
     return texts_[texts_.size() - 1 - indexFromTop];
 }
 
-IException& IException::appendText(const std::string& text) {
-    texts_.push_back(text);
-    return *this;
-}
-
 const char* IException::what() const noexcept {
     return texts_.back().c_str();
 }

@@ -14,8 +14,6 @@ public:
     // The text at the given index, 0 being the newest; empty beyond the last.
     std::string text(unsigned long indexFromTop = 0) const;
     unsigned long textCount() const { return texts_.size(); }
-    // Adds a newer text on top.
-    IException& appendText(const std::string& text);
     unsigned long errorId() const { return errorId_; }
     const char* what() const noexcept override;
 

@@ -170,14 +170,6 @@ IFrameWindow& IFrameWindow::addExtension(IWindow* extension, Location location,
     return *this;
 }
 
-IFrameWindow& IFrameWindow::removeExtension(IWindow* extension) {
-    withWidget<FrameWidget>(this, [&](FrameWidget* frame) {
-        if (QWidget* widget = widgetOf(extension))
-            frame->bodyLayout()->removeWidget(widget);
-    });
-    return *this;
-}
-
 IFrameWindow& IFrameWindow::setAcceleratorTable(unsigned long tableId) {
     auto table = IResourceLibrary::acceleratorTable(tableId);
     runOnMainThread([&] { data().accelerators = table; });
@@ -230,15 +222,6 @@ IRectangle IFrameWindow::restoreRect() const {
         result = fromQtRect(normal, desktopHeight());
     });
     return result;
-}
-
-IFrameWindow& IFrameWindow::setRestoreRect(const IRectangle& rect) {
-    withWidget<FrameWidget>(this, [&](FrameWidget* frame) {
-        frame->restoreGeometry = toQtRect(rect, desktopHeight());
-        if (frame->windowState() == Qt::WindowNoState)
-            frame->setGeometry(frame->restoreGeometry);
-    });
-    return *this;
 }
 
 IRectangle IFrameWindow::rect() const {

@@ -54,7 +54,6 @@ public:
     // Adds a window below (or above) the client, as high as its minimum size, or fixedHeight.
     IFrameWindow& addExtension(IWindow* extension, Location location = belowClient,
                                unsigned long fixedHeight = 0);
-    IFrameWindow& removeExtension(IWindow* extension);
 
     // Attaches the accelerator table registered under the id.
     IFrameWindow& setAcceleratorTable(unsigned long tableId);
@@ -70,7 +69,6 @@ public:
     // minimized or maximized frame sets this rectangle; rect() then still reports the current
     // one.
     IRectangle restoreRect() const;
-    IFrameWindow& setRestoreRect(const IRectangle& rect);
     IRectangle rect() const override;
     IWindow& moveSizeTo(const IRectangle& newRect) override;
     ISize minimumSize() const override;

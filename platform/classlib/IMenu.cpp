@@ -252,15 +252,6 @@ IMenu& IMenu::setConditionalCascade(unsigned long submenuItemId, unsigned long d
     return *this;
 }
 
-IMenu& IMenu::removeConditionalCascade(unsigned long submenuItemId) {
-    runOnMainThread([&] {
-        data_->cascades.erase(submenuItemId);
-        if (QMenu* submenu = data_->submenus[submenuItemId].data())
-            submenu->setDefaultAction(nullptr);
-    });
-    return *this;
-}
-
 IMenu& IMenu::selectItem(unsigned long itemId) {
     runOnMainThread([&] { data_->choose(itemId); });
     return *this;

@@ -32,7 +32,6 @@ public:
     bool containsItem(unsigned long itemId) const;
 
     IMenu& setConditionalCascade(unsigned long submenuItemId, unsigned long defaultItemId);
-    IMenu& removeConditionalCascade(unsigned long submenuItemId);
     // Chooses the item as the user would (a conditional cascade runs its default item). From
     // any thread.
     IMenu& selectItem(unsigned long itemId);

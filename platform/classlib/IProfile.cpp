@@ -2,15 +2,18 @@
 
 #include "IException.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,16 +22,57 @@
 
 namespace {
 
-using Section = std::vector<std::pair<std::string, std::string>>;
-using Sections = std::vector<std::pair<std::string, Section>>;
+// One line of the file: an entry, or a line kept as it was read (a blank line, a comment, anything
+// else it does not understand) and written back unchanged.
+struct Line {
+    bool entry = false;
+    std::string key;
+    std::string value;
+    std::string kept;
+};
+
+// A [section]; one without a header holds the lines before the first section, or those after a
+// header it does not understand, which belong to no application.
+struct Section {
+    std::string name;
+    bool header = false;
+    std::vector<Line> lines;
+};
+
+using Sections = std::vector<Section>;
 
 IAccessError profileError(const std::string& profile, const std::string& what) {
     return IAccessError("Profile \"" + profile + "\": " + what);
 }
 
-Sections parse(const std::string& profile, const std::string& text) {
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string trimmedFront(std::string_view text) {
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    return std::string(text);
+}
+
+std::string trimmed(std::string_view text) {
+    std::string front = trimmedFront(text);
+    while (!front.empty() && isBlank(front.back()))
+        front.pop_back();
+    return front;
+}
+
+Line keptLine(const std::string& text) {
+    return Line{false, "", "", text};
+}
+
+Sections parse(const std::string& text) {
     Sections sections;
-    std::size_t lineNumber = 0;
+    auto keep = [&](const std::string& line) {
+        if (sections.empty())
+            sections.emplace_back();
+        sections.back().lines.push_back(keptLine(line));
+    };
     std::size_t position = 0;
     while (position < text.size()) {
         std::size_t end = text.find('\n', position);
@@ -36,43 +80,58 @@ Sections parse(const std::string& profile, const std::string& text) {
             end = text.size();
         std::string line = text.substr(position, end - position);
         position = end + 1;
-        ++lineNumber;
         if (!line.empty() && line.back() == '\r')
             line.pop_back(); // a file edited on another system
-        if (line.empty())
-            continue;
-        if (line.front() == '[') {
-            if (line.back() != ']')
-                throw profileError(profile,
-                                   "not an INI file (line " + std::to_string(lineNumber) + ")");
-            sections.emplace_back(line.substr(1, line.size() - 2), Section());
+        const std::string bare = trimmed(line);
+        if (bare.empty() || bare.front() == ';' || bare.front() == '#') {
+            keep(line);
             continue;
         }
-        std::size_t equals = line.find('=');
-        if (equals == std::string::npos || sections.empty())
-            throw profileError(profile,
-                               "not an INI file (line " + std::to_string(lineNumber) + ")");
-        sections.back().second.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+        if (bare.front() == '[') {
+            if (bare.back() == ']') {
+                sections.push_back(Section{trimmed(bare.substr(1, bare.size() - 2)), true, {}});
+            } else {
+                sections.emplace_back();
+                keep(line);
+            }
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        std::string key = equals == std::string::npos ? "" : trimmed(line.substr(0, equals));
+        if (key.empty() || sections.empty() || !sections.back().header) {
+            keep(line);
+            continue;
+        }
+        sections.back().lines.push_back(
+            Line{true, std::move(key), trimmedFront(line.substr(equals + 1)), ""});
     }
     return sections;
 }
 
 std::string format(const Sections& sections) {
     std::string text;
-    for (const auto& [application, section] : sections) {
-        if (!text.empty())
-            text += '\n';
-        text += '[' + application + "]\n";
-        for (const auto& [key, value] : section)
-            text += key + '=' + value + '\n';
+    for (const Section& section : sections) {
+        if (section.header)
+            text += '[' + section.name + "]\n";
+        for (const Line& line : section.lines)
+            text += (line.entry ? line.key + '=' + line.value : line.kept) + '\n';
     }
     return text;
+}
+
+// The application is its first section of that name; a later one of the same name is kept but
+// neither read nor written.
+Section* findSection(Sections& sections, const std::string& application) {
+    for (Section& section : sections)
+        if (section.header && section.name == application)
+            return &section;
+    return nullptr;
 }
 
 bool writeAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -92,6 +151,50 @@ std::string directoryOf(const std::string& fileName) {
     return slash == 0 ? "/" : fileName.substr(0, slash);
 }
 
+std::string baseNameOf(const std::string& fileName) {
+    std::size_t slash = fileName.rfind('/');
+    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+// The file the writes replace: the profile itself or, when it is a symbolic link, the file the
+// link leads to (which need not exist yet), so that the link stays and keeps reaching it.
+std::string writtenFile(const std::string& fileName) {
+    std::string path = fileName;
+    for (int links = 0; links < 40; ++links) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        std::vector<char> target(256);
+        ssize_t length;
+        while ((length = ::readlink(path.c_str(), target.data(), target.size())) ==
+               static_cast<ssize_t>(target.size()))
+            target.resize(target.size() * 2);
+        if (length <= 0)
+            throw profileError(fileName, std::string("cannot be written: ") + std::strerror(errno));
+        std::string next(target.data(), static_cast<std::size_t>(length));
+        path = next.front() == '/' ? next : directoryOf(path) + '/' + next;
+    }
+    throw profileError(fileName, std::string("cannot be written: ") + std::strerror(ELOOP));
+}
+
+// A write's temporary file is the written file's name, a dot, six letters or digits and this.
+constexpr std::string_view temporarySuffix = ".tmp";
+
+bool isTemporaryOf(const std::string& name, const std::string& baseName) {
+    constexpr std::size_t unique = 6;
+    if (name.size() != baseName.size() + 1 + unique + temporarySuffix.size() ||
+        name.compare(0, baseName.size(), baseName) != 0 || name[baseName.size()] != '.' ||
+        name.compare(name.size() - temporarySuffix.size(), temporarySuffix.size(),
+                     temporarySuffix) != 0)
+        return false;
+    for (std::size_t i = baseName.size() + 1; i < baseName.size() + 1 + unique; ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
 class WriterLock {
 public:
     explicit WriterLock(const std::string& fileName) {
@@ -99,30 +202,74 @@ public:
         if (fd_ < 0)
             throw profileError(fileName, std::string("cannot be written: ") + std::strerror(errno));
         // A file system without locks still gets its writes, only without the wait.
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        int rc;
+        while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
         }
+        held_ = rc == 0;
     }
     ~WriterLock() { ::close(fd_); } // the lock goes with the descriptor
     WriterLock(const WriterLock&) = delete;
     WriterLock& operator=(const WriterLock&) = delete;
+    bool held() const { return held_; }
 
 private:
     int fd_ = -1;
+    bool held_ = false;
 };
 
-// The file as it is now; a file that does not exist (yet, or any more) is an empty profile.
-Sections readFile(const std::string& fileName) {
+// With the writer lock held, no other write is under way: a temporary file of this profile is
+// what a write killed part-way left behind.
+void removeLeftovers(const std::string& writtenName) {
+    const std::string baseName = baseNameOf(writtenName);
+    std::error_code listing;
+    for (std::filesystem::directory_iterator it(directoryOf(writtenName), listing), end;
+         !listing && it != end; it.increment(listing)) {
+        std::error_code ignored;
+        if (isTemporaryOf(it->path().filename().string(), baseName) &&
+            it->symlink_status(ignored).type() == std::filesystem::file_type::regular)
+            std::filesystem::remove(it->path(), ignored);
+    }
+}
+
+// The file's text as it is now; a file that does not exist (yet, or any more) is an empty profile.
+std::string readText(const std::string& fileName) {
     std::ifstream file(fileName, std::ios::binary);
     if (!file) {
         if (errno == ENOENT)
-            return Sections();
+            return std::string();
         throw profileError(fileName, std::string("cannot be read: ") + std::strerror(errno));
     }
     std::ostringstream text;
     text << file.rdbuf();
     if (file.bad())
         throw profileError(fileName, "cannot be read");
-    return parse(fileName, text.str());
+    return text.str();
+}
+
+// Where no temporary file can be made beside the file (a directory the user may not write), the
+// file is rewritten in place: not atomic, but the only way to save there. One that fails part-way
+// gets its previous text back. False with *error set when it failed.
+bool writeInPlace(const std::string& writtenName, const std::string& text,
+                  const std::string& previous, int* error) {
+    int fd = ::open(writtenName.c_str(), O_WRONLY | O_CLOEXEC); // never creates the file
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    auto put = [fd](const std::string& whole) {
+        return writeAll(fd, whole) && ::ftruncate(fd, static_cast<off_t>(whole.size())) == 0 &&
+               ::fsync(fd) == 0;
+    };
+    bool ok = put(text);
+    if (!ok) {
+        *error = errno;
+        put(previous);
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        *error = errno;
+    }
+    return ok;
 }
 
 using Change = std::function<void(Sections&)>;
@@ -139,19 +286,13 @@ struct IProfile::Data {
     std::vector<Change> pending;
     Sections beforeBatch;
 
-    Section* find(const std::string& application) {
-        for (auto& [name, section] : sections)
-            if (name == application)
-                return &section;
-        return nullptr;
-    }
     const std::string* value(const std::string& application, const std::string& key) {
-        Section* section = find(application);
+        Section* section = findSection(sections, application);
         if (!section)
             return nullptr;
-        for (auto& [name, text] : *section)
-            if (name == key)
-                return &text;
+        for (const Line& line : section->lines)
+            if (line.entry && line.key == key)
+                return &line.value;
         return nullptr;
     }
 
@@ -168,28 +309,37 @@ struct IProfile::Data {
     // With the mutex held: the changes applied to the file as it is now, put in place in one
     // replacement. On failure the file and the copy in memory stay as they were.
     void writeThrough(const std::vector<Change>& changes) {
-        WriterLock lock(fileName);
-        Sections next = readFile(fileName);
+        const std::string written = writtenFile(fileName);
+        WriterLock lock(written);
+        const std::string previous = readText(written);
+        Sections next = parse(previous);
         for (const Change& change : changes)
             change(next);
-        save(next);
+        if (lock.held())
+            removeLeftovers(written);
+        save(written, format(next), previous);
         sections = std::move(next);
     }
 
     // Writes the whole profile beside the file and renames it over the old one, so the file on
     // disk is always either the old or the new profile.
-    void save(const Sections& next) {
-        std::string text = format(next);
-        std::string temporary = fileName + ".XXXXXX";
-        std::vector<char> pattern(temporary.begin(), temporary.end());
-        pattern.push_back('\0');
-        int fd = ::mkstemp(pattern.data());
-        if (fd < 0)
-            throw profileError(fileName, std::string("cannot be written: ") + std::strerror(errno));
-        std::string tempName(pattern.data());
+    void save(const std::string& written, const std::string& text, const std::string& previous) {
+        std::string tempName = written + ".XXXXXX" + std::string(temporarySuffix);
+        int fd = ::mkstemps(tempName.data(), static_cast<int>(temporarySuffix.size()));
+        if (fd < 0) {
+            const int temporaryError = errno;
+            int error = 0;
+            if (writeInPlace(written, text, previous, &error))
+                return;
+            // A file that is not there cannot be written in place: then the reason is why the
+            // temporary file could not be made.
+            throw profileError(fileName,
+                               std::string("cannot be written: ") +
+                                   std::strerror(error == ENOENT ? temporaryError : error));
+        }
         struct stat old {};
         mode_t mode = 0644;
-        if (::stat(fileName.c_str(), &old) == 0)
+        if (::stat(written.c_str(), &old) == 0)
             mode = old.st_mode & 07777;
         ::fchmod(fd, mode);
         bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
@@ -198,7 +348,7 @@ struct IProfile::Data {
             ok = false;
             error = errno;
         }
-        if (ok && ::rename(tempName.c_str(), fileName.c_str()) != 0) {
+        if (ok && ::rename(tempName.c_str(), written.c_str()) != 0) {
             ok = false;
             error = errno;
         }
@@ -211,7 +361,7 @@ struct IProfile::Data {
 
 IProfile::IProfile(const char* profileName) : data_(std::make_shared<Data>()) {
     data_->fileName = profileName ? profileName : "";
-    data_->sections = readFile(data_->fileName); // a missing file is created on the first write
+    data_->sections = parse(readText(data_->fileName)); // a missing file is made by the first write
 }
 
 IProfile::IProfile(const IProfile&) = default;
@@ -230,7 +380,8 @@ std::string applicationOf(const char* given, const std::string& defaultName) {
 
 bool IProfile::containsApplication(const char* applicationName) const {
     std::lock_guard lock(data_->mutex);
-    return data_->find(applicationOf(applicationName, defaultApplication_)) != nullptr;
+    return findSection(data_->sections, applicationOf(applicationName, defaultApplication_)) !=
+           nullptr;
 }
 
 bool IProfile::containsKeyName(const char* keyName, const char* applicationName) const {
@@ -259,10 +410,11 @@ std::string IProfile::elementWithKey(const char* keyName, const char* applicatio
 }
 
 long IProfile::integerWithKey(const char* keyName, const char* applicationName) const {
-    std::string text = elementWithKey(keyName, applicationName);
+    const std::string text = elementWithKey(keyName, applicationName);
+    const std::string number = trimmed(text); // "x1=5 " typed by hand is still 5
     long value = 0;
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
+    const char* begin = number.data();
+    const char* end = number.data() + number.size();
     if (begin != end && *begin == '+')
         ++begin;
     auto [last, error] = std::from_chars(begin, end, value);
@@ -277,32 +429,47 @@ IProfile& IProfile::addOrReplaceElementWithKey(const char* keyName, const std::s
     std::string application = applicationOf(applicationName, defaultApplication_);
     std::string key = keyName ? keyName : "";
     // What the file could not read back the same is refused rather than written.
-    if (key.empty() || key.find_first_of("=\r\n") != std::string::npos || key.front() == '[')
+    auto blankAtAnEnd = [](const std::string& name) {
+        return isBlank(name.front()) || isBlank(name.back());
+    };
+    if (key.empty() || key.find_first_of("=\r\n") != std::string::npos ||
+        std::string_view("[;#").find(key.front()) != std::string_view::npos || blankAtAnEnd(key))
         throw profileError(data_->fileName, "a key cannot be written as \"" + key + "\"");
-    if (application.empty() || application.find_first_of("]\r\n") != std::string::npos)
+    if (application.empty() || application.find_first_of("]\r\n") != std::string::npos ||
+        blankAtAnEnd(application))
         throw profileError(data_->fileName,
                            "an application cannot be written as \"" + application + "\"");
     if (data.find_first_of("\r\n") != std::string::npos)
         throw profileError(data_->fileName, "the value of key \"" + key + "\" holds a line break");
+    // Blanks after "=" are not part of a value, so a value is held without leading ones: what is
+    // read now is what is read after reopening.
+    const std::string value = trimmedFront(data);
     std::lock_guard lock(data_->mutex);
-    data_->change([application, key, data](Sections& sections) {
-        Section* section = nullptr;
-        for (auto& [name, entries] : sections)
-            if (name == application)
-                section = &entries;
+    data_->change([application, key, value](Sections& sections) {
+        Section* section = findSection(sections, application);
         if (!section) {
-            sections.emplace_back(application, Section());
-            section = &sections.back().second;
+            if (!sections.empty()) {
+                std::vector<Line>& last = sections.back().lines;
+                if (last.empty() || last.back().entry || !trimmed(last.back().kept).empty())
+                    last.push_back(keptLine("")); // a blank line before the new section
+            }
+            sections.push_back(Section{application, true, {}});
+            section = &sections.back();
         }
         bool replaced = false;
-        for (auto& [name, value] : *section) {
-            if (name == key) {
-                value = data;
+        for (Line& line : section->lines) {
+            if (line.entry && line.key == key) {
+                line.value = value;
                 replaced = true;
             }
         }
-        if (!replaced)
-            section->emplace_back(key, data);
+        if (!replaced) {
+            // After the last entry: comments and blank lines at the end of a section tend to
+            // belong to the next one.
+            auto lastEntry = std::find_if(section->lines.rbegin(), section->lines.rend(),
+                                          [](const Line& line) { return line.entry; });
+            section->lines.insert(lastEntry.base(), Line{true, key, value, ""});
+        }
     });
     return *this;
 }
@@ -324,19 +491,9 @@ IProfile& IProfile::deleteElementWithKey(const char* keyName, const char* applic
     std::string key = keyName;
     std::lock_guard lock(data_->mutex);
     data_->change([application, key](Sections& sections) {
-        for (auto& [name, section] : sections) {
-            if (name == application)
-                std::erase_if(section, [&](const auto& entry) { return entry.first == key; });
-        }
-    });
-    return *this;
-}
-
-IProfile& IProfile::deleteElementWithApplication(const char* applicationName) {
-    std::string application = applicationOf(applicationName, defaultApplication_);
-    std::lock_guard lock(data_->mutex);
-    data_->change([application](Sections& sections) {
-        std::erase_if(sections, [&](const auto& entry) { return entry.first == application; });
+        if (Section* section = findSection(sections, application))
+            std::erase_if(section->lines,
+                          [&](const Line& line) { return line.entry && line.key == key; });
     });
     return *this;
 }

@@ -3,21 +3,29 @@
 #include <memory>
 #include <string>
 
-// A profile file: a readable INI file with one [section] per application and key=value lines.
-// Names and values are kept verbatim (blanks, "=", backslashes and leading blanks in values stay);
-// integers are decimal text. The file is read when the profile is opened; reads answer from that
-// copy. A write takes the file as it is at that moment (another instance or the user may have
-// changed it since), changes only what it writes and puts the result in place atomically (a
-// temporary file beside it, then a rename), so an interrupted save leaves the previous file whole
-// and nothing written by others in the meantime is lost. Writers in other processes wait for one
-// another (an advisory lock on the file's directory); the copy in memory is then the file as this
-// write left it.
+// A profile file: a readable INI file with one [section] per application and key=value lines, as
+// a person may keep it by hand. Blanks around keys and section names and between "=" and the value
+// are not part of them; otherwise values are kept verbatim (inner and trailing blanks, "=",
+// backslashes); integers are decimal text. Comment lines (";" or "#") and lines it does not
+// understand are skipped when read and kept as they are when the file is written; so are the
+// entries after a section header it cannot read, and a later section of a name seen before (an
+// application is its first section). The file is read when the profile is opened; reads answer
+// from that copy. A write takes the file as it is at that moment (another instance or the user may
+// have changed it since), changes only what it writes and puts the result in place atomically (a
+// temporary file beside it, then a rename; a symbolic link is followed to the file it leads to, in
+// whose directory the temporary file is made), so an interrupted save leaves the previous file
+// whole and nothing written by others in the meantime is lost. Where no temporary file can be made
+// (a directory the user may not write), the file is rewritten in place instead. Writers in other
+// processes wait for one another (an advisory lock on the file's directory); the copy in memory is
+// then the file as this write left it, and a write removes the temporary files of this profile
+// that writes killed part-way left behind.
 //
 // Every failure raises IAccessError, the profile error: a missing application or key, a value
-// that is not a decimal integer where one is read, a file that is not INI, a file that cannot be
-// read or written (then the file on disk and the profile in memory stay as they were), and a
-// name or value the file cannot hold (a line break; "=" in a key; a key or application starting
-// with "[").
+// that is not a decimal integer where one is read, a file that cannot be read or written (then
+// the file on disk and the profile in memory stay as they were), and a name or value the file
+// cannot hold the same (a line break; "=" in a key; a key starting with "[", ";" or "#"; blanks at
+// either end of a key or an application name; "]" in an application name). A value's leading
+// blanks cannot be held: they are dropped when it is written.
 //
 // Copies share the same open profile (the settings record keeps a copy of the main window's);
 // each copy has its own default application name. Safe to use from several threads.
@@ -62,7 +70,6 @@ public:
     }
 
     IProfile& deleteElementWithKey(const char* keyName, const char* applicationName = 0);
-    IProfile& deleteElementWithApplication(const char* applicationName = 0);
 
     struct Data;
 

@@ -45,11 +45,6 @@ std::vector<IAcceleratorEntry> IResourceLibrary::acceleratorTable(unsigned long 
     return it == resources().accelerators.end() ? std::vector<IAcceleratorEntry>() : it->second;
 }
 
-bool IResourceLibrary::containsString(unsigned long id) {
-    std::lock_guard lock(resources().mutex);
-    return resources().strings.count(id) != 0;
-}
-
 std::string IResourceLibrary::loadString(unsigned long id) {
     std::lock_guard lock(resources().mutex);
     auto it = resources().strings.find(id);

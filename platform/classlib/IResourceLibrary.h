@@ -41,7 +41,6 @@ public:
     // Empty when nothing is registered under the id.
     static std::vector<IMenuResourceItem> menu(unsigned long id);
     static std::vector<IAcceleratorEntry> acceleratorTable(unsigned long id);
-    static bool containsString(unsigned long id);
     static std::string loadString(unsigned long id);
     static std::vector<unsigned char> icon(unsigned long id);
 };

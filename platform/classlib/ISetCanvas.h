@@ -14,7 +14,6 @@ public:
     ~ISetCanvas() override;
 
     ISetCanvas& setDeckCount(unsigned long decks);
-    unsigned long deckCount() const;
     ISetCanvas& enableTabStop(bool tabStop = true);
     ISetCanvas& enableGroup(bool group = true);
     ISize minimumSize() const override;

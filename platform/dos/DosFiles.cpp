@@ -147,6 +147,17 @@ int shareLockDescriptor(int fd, bool canRead, const std::string& path, int* extr
     return reopened;
 }
 
+// Whether an open description other than the one of fd holds any sharing marker: the file is then
+// in use by another open.
+bool openElsewhere(int fd) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = shareMarkerBase;
+    probe.l_len = denyWrite + 1;
+    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
 // Takes this open's markers and checks them against the other open descriptions of the file.
 // A file that cannot be locked (no read permission for the lock descriptor, a file system
 // without locks) is opened without the check.
@@ -282,11 +293,13 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
     }
 
     auto fail = [&](APIRET rc) {
+        // A file this open created goes again, unless another open has found it meanwhile (the
+        // sharing check refused this one for that very reason): that one keeps its file.
+        if (created && !openElsewhere(handle->shareFd >= 0 ? handle->shareFd : fd))
+            ::unlink(path.c_str());
         ::close(fd);
         if (handle->shareFd >= 0)
             ::close(handle->shareFd);
-        if (created)
-            ::unlink(path.c_str());
         return rc;
     };
     struct stat info {};

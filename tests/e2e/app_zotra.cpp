@@ -143,7 +143,10 @@ TEST(AppZotra, FirstRunInARealWindowUnderXvfb) {
 TEST(AppZotra, StoredCornersInReverseOrderRestoreTheSameRectangle) {
     ASSERT_FALSE(zotraBinary().empty()) << "ZOTRA_BIN is not set";
     AppWorkingDirectory directory;
-    appWriteFile("zotra.ini", "[ZOTRA Main Window]\nx1=700\ny1=500\nx2=100\ny2=80\ndebug=0\n");
+    // Kept by hand: a comment and blanks around the names and "=".
+    appWriteFile("zotra.ini",
+                 "; my window\n[ ZOTRA Main Window ]\nx1 = 700\ny1= 500\nx2 =100\ny2\t=\t80\n"
+                 "debug=0\n");
     ASSERT_EQ(runProgram({zotraBinary()}, closingRun("offscreen")), 0);
     auto report = readReport("report.txt");
     EXPECT_EQ(report["shown"]["rect"], "100 80 700 500");
@@ -153,6 +156,7 @@ TEST(AppZotra, StoredCornersInReverseOrderRestoreTheSameRectangle) {
     EXPECT_EQ(profile.integerWithKey("x1", "ZOTRA Main Window"), 100);
     EXPECT_EQ(profile.integerWithKey("y2", "ZOTRA Main Window"), 500);
     EXPECT_EQ(profile.integerWithKey("debug", "ZOTRA Main Window"), 0);
+    EXPECT_EQ(appReadFile("zotra.ini").rfind("; my window\n", 0), 0u);
 }
 
 TEST(AppZotra, ASecondInstanceInTheSameDirectoryLeavesTheFirstOnesLogAlone) {

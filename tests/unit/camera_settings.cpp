@@ -194,7 +194,7 @@ std::vector<Field> allFields() {
         field("Script No More Images", scripts, &S::scriptNoMoreImages, 25),
         field("Script No More Images Name", scripts, &S::scriptNoMoreImagesName, "empty.cmd"),
         field("Script Disconnect", scripts, &S::scriptDisconnect, 26),
-        field("Script Disconnect Name", scripts, &S::scriptDisconnectName, " leading blank"),
+        field("Script Disconnect Name", scripts, &S::scriptDisconnectName, "trailing blank "),
         field("Ignore Memory Card", "Ignore Memory Card", &S::ignoreMemoryCard, 27),
         field("Enable LCD Display", "Enable LCD Display", &S::enableLcdDisplay, 28),
         field("Control Mode DTR", line, &S::controlModeDTR, 2),

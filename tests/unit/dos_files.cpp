@@ -370,6 +370,71 @@ TEST_F(DosFiles, ALogOpenDenyingWritersKeepsASecondProcessFromReplacingIt) {
     EXPECT_EQ(contents(log), "first\r\nsecond\r\n");
 }
 
+TEST_F(DosFiles, TwoLogOpensRacingForANewFileLeaveTheWinnerItsFile) {
+    constexpr ULONG logMode = 0x7121;
+    const std::string log = path("ZOTRA.LOG");
+    constexpr int rounds = 400;
+    int lostRounds = 0;
+    for (int round = 0; round < rounds; ++round) {
+        fs::remove(log);
+        // start: both open when it closes; results: each says what it got; release: the winner
+        // keeps its handle until the other's open is over and the file has been looked at.
+        int start[2], results[2], release[2];
+        ASSERT_EQ(::pipe(start), 0);
+        ASSERT_EQ(::pipe(results), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        pid_t children[2];
+        for (int n = 0; n < 2; ++n) {
+            children[n] = ::fork();
+            ASSERT_GE(children[n], 0);
+            if (children[n] == 0) {
+                ::close(start[1]);
+                ::close(results[0]);
+                ::close(release[1]);
+                char byte;
+                if (::read(start[0], &byte, 1) != 0)
+                    ::_exit(3);
+                HFILE hf = NULLHANDLE;
+                ULONG action = 0;
+                APIRET rc = DosOpen(log.c_str(), &hf, &action, 0, FILE_NORMAL, createOrReplace,
+                                    logMode, nullptr);
+                char said = rc == NO_ERROR                  ? char('0' + n)
+                            : rc == ERROR_SHARING_VIOLATION ? 'x'
+                                                            : '?';
+                ULONG written = 0;
+                if (rc == NO_ERROR && DosWrite(hf, &said, 1, &written) != NO_ERROR)
+                    said = '?';
+                if (::write(results[1], &said, 1) != 1 || ::read(release[0], &byte, 1) != 0)
+                    ::_exit(4);
+                ::_exit(0);
+            }
+        }
+        for (int fd : {start[0], results[1], release[0]})
+            ::close(fd);
+        ::close(start[1]); // both go
+        std::string said;
+        char byte;
+        while (said.size() < 2 && ::read(results[0], &byte, 1) == 1)
+            said += byte;
+        ASSERT_EQ(said.size(), 2u) << "round " << round;
+        EXPECT_EQ(said.find('?'), std::string::npos) << "round " << round << ": " << said;
+        const std::size_t winner = said.find_first_of("01");
+        if (winner != std::string::npos &&
+            said.find_first_of("01", winner + 1) == std::string::npos &&
+            contents(log) != std::string(1, said[winner]))
+            ++lostRounds;
+        ::close(release[1]);
+        ::close(results[0]);
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        EXPECT_EQ(said.find_first_of("01"), said.find_last_of("01")) << "both opened it";
+    }
+    EXPECT_EQ(lostRounds, 0) << "rounds in which the one open that succeeded lost its file";
+}
+
 TEST(DosDeviceDouble, RegisteredNameOpensTheDouble) {
     auto device = std::make_shared<RecordingDouble>();
     device->toRead = "\x15";
