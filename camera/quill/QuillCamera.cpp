@@ -361,10 +361,7 @@ constexpr int maxLateBytes = 16;
 
 // Listens a while longer for a delete's 0x05, skipping a late 0x06; true once it came.
 bool lateCompletion(QuillCamera& camera) {
-    const unsigned timeoutMs =
-        std::max(1u, static_cast<unsigned>(camera.mainWindow->settings().timeout)) * 1000;
-    const unsigned timeouts =
-        std::max(1u, (QuillCamera::lateCompletionMs + timeoutMs - 1) / timeoutMs);
+    const unsigned timeouts = camera.timeoutsCovering(QuillCamera::lateCompletionMs);
     unsigned quiet = 0;
     for (int bytes = 0; quiet < timeouts && bytes < maxLateBytes;) {
         unsigned char byte = 0;

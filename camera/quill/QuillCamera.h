@@ -71,6 +71,12 @@ public:
     // A camera that erases slowly sends a delete's 0x05 after our time-out; we listen about
     // this much longer for it (at least one more time-out).
     static constexpr unsigned lateCompletionMs = 5000;
+    // After a speed switch the camera did not answer, the wake-up is tried at either speed for
+    // about this long: the camera may still be erasing after our wait for its delete ended.
+    static constexpr unsigned unsureWakeUpMs = 6000;
+
+    // Read time-outs that together last at least ms; at least one.
+    unsigned timeoutsCovering(unsigned ms);
 
 private:
     void removeDeletedRecord(ImageRecord* record, std::uint32_t cameraNumber);
@@ -80,4 +86,6 @@ private:
         std::uint32_t cameraNumber;
     };
     std::optional<UnconfirmedDelete> unconfirmedDelete;
+    // A speed switch failed: camera and port may be at different speeds.
+    bool speedUnsure = false;
 };
