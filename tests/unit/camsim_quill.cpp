@@ -17,10 +17,11 @@ TEST(CamsimQuillOptions, FamilyFlagsParse) {
     auto o = camsim::parseOptions({"--model", "toshiba", "--refuse-select", "2", "--packet-size",
                                    "65535", "--signature-count", "0", "--no-completion-after", "1",
                                    "--bad-checksum-every", "3", "--empty-picture", "2",
-                                   "--slow-delete", "2000"});
+                                   "--slow-delete", "2000", "--answer-select-every", "10"});
     EXPECT_EQ(o.model, "toshiba");
     EXPECT_EQ(o.faults.emptyPicture, 2u);
     EXPECT_EQ(o.faults.slowDeleteMs, 2000u);
+    EXPECT_EQ(o.faults.answerSelectEvery, 10u);
     EXPECT_EQ(o.faults.refuseSelect, 2u);
     EXPECT_EQ(o.faults.dataPacketSize, 65535u);
     EXPECT_EQ(o.faults.signatureCount, 0u);
@@ -42,6 +43,8 @@ TEST(CamsimQuillOptions, FlagsOfTheOtherFamilyAreRefused) {
         {"--model", "sierra", "--empty-picture", "0"},
         {"--model", "dc210", "--empty-picture", "1"},
         {"--model", "dc120", "--slow-delete", "100"},
+        {"--model", "dc210", "--answer-select-every", "2"},
+        {"--model", "sierra", "--answer-select-every", "0"},
         {"--model", "Sierra"},
     };
     for (const auto& args : cases)

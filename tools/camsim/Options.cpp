@@ -25,7 +25,8 @@ const char* const usageText =
     "  --packet-size N          Quill: data packets carry N bytes instead of 2048\n"
     "  --signature-count N      Quill: the wake-up byte is answered with N signature bytes\n"
     "  --empty-picture N        Quill: picture N holds no data (its size reads 0)\n"
-    "  --slow-delete MS         Quill: erasing a picture takes MS milliseconds after its 0x06\n";
+    "  --slow-delete MS         Quill: erasing a picture takes MS milliseconds after its 0x06\n"
+    "  --answer-select-every N  Quill: only every Nth selection of a picture is answered\n";
 
 namespace {
 
@@ -95,6 +96,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             options.faults.emptyPicture = count(1);
         else if (option == "--slow-delete")
             options.faults.slowDeleteMs = static_cast<unsigned>(number(option, value(), 600000));
+        else if (option == "--answer-select-every")
+            options.faults.answerSelectEvery = count(1);
         else
             throw UsageError("unknown option " + option);
     }
@@ -108,9 +111,9 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         throw UsageError("--bad-resends applies to the Kodak models only");
     if (!quill && (options.faults.refuseSelect || options.faults.dataPacketSize ||
                    options.faults.signatureCount || options.faults.emptyPicture ||
-                   options.faults.slowDeleteMs))
-        throw UsageError("--refuse-select, --packet-size, --signature-count, --empty-picture and "
-                         "--slow-delete apply to the Quill family only");
+                   options.faults.slowDeleteMs || options.faults.answerSelectEvery))
+        throw UsageError("--refuse-select, --packet-size, --signature-count, --empty-picture, "
+                         "--slow-delete and --answer-select-every apply to the Quill family only");
     // Only the DC210 frames its packets with a control byte.
     if (options.faults.controlByte && options.model != "dc210")
         throw UsageError("--control-byte applies to the dc210 only");
