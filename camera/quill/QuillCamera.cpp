@@ -192,17 +192,25 @@ bool QuillCamera::getImageList() {
     container.setRefresh(false);
     const std::uint32_t count = imagesInMemory;
     int unanswered = 0;
+    int unansweredInAll = 0;
     for (std::uint32_t i = 1; i <= count; ++i) {
         unsigned char answer = 0;
         if (!setRegister(currentImageRegister, i, false, &answer)) {
             log(std::nullopt, "ERROR; could not select image #" + std::to_string(i));
-            // Each silent selection costs a whole read time-out; a camera that has gone away
-            // would keep us here for hours. A wrong answer is an answer.
+            // Each silent selection costs a whole read time-out; a camera that has gone away, or
+            // answers only now and then, would keep us here for hours. A wrong answer is an
+            // answer.
             unanswered = answer == 0 ? unanswered + 1 : 0;
-            if (unanswered >= maxUnansweredSelections) {
+            if (answer == 0)
+                ++unansweredInAll;
+            if (unanswered >= maxUnansweredSelections ||
+                unansweredInAll >= maxUnansweredSelectionsInAll) {
                 log(std::string("Camera does not answer; listing given up."),
-                    "...ERROR: " + std::to_string(unanswered) +
-                        " images in a row could not be selected, no answer");
+                    unanswered >= maxUnansweredSelections
+                        ? "...ERROR: " + std::to_string(unanswered) +
+                              " images in a row could not be selected, no answer"
+                        : "...ERROR: " + std::to_string(unansweredInAll) +
+                              " images in all could not be selected, no answer");
                 container.setRefresh(true);
                 container.refresh(false);
                 return false;

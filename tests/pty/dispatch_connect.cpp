@@ -15,6 +15,7 @@
 #include "CamsimTrace.h"
 #include "DriverTestFiles.h"
 #include "camsim/ImageStore.h"
+#include "camsim/Jpeg.h"
 
 namespace {
 
@@ -146,6 +147,34 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedConnect{"SilentCamera", {"--silent-after", "0"}, false},
                       FailedConnect{"RefusedAcknowledgement", {"--no-ack-after", "0"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A Quill camera that claims many pictures and answers one selection in ten: never ten silent
+// in a row, and a read time-out for every silent one would keep the listing for minutes (with
+// 65535 pictures, days). The connect ends all the same, long before.
+TEST_F(DispatchPtyTest, ASparselyAnsweringQuillCameraEndsTheConnect) {
+    const fs::path images = drivertest::freshTestFolder("dispatch-sparse-quill-");
+    camsim::RgbImage pixels{8, 8, camsim::Bytes(8 * 8 * 3, 0x80)};
+    const camsim::Bytes jpeg = camsim::encodeJpeg(pixels, 50);
+    for (int i = 0; i < 200; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "P%03d.JPG", i);
+        std::ofstream(images / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<long>(jpeg.size()));
+    }
+    ConnectionSettings& s = window.settings();
+    s.cameraType = sierraSD640;
+    s.timeout = 1;
+    camsim = std::make_unique<CamsimProcess>(std::vector<std::string>{
+        "--model", "sierra", "--images", images.string(), "--answer-select-every", "10"});
+    startCamera(camsim->slavePath());
+    post(connectRequest);
+    waitForIdle();
+    EXPECT_TRUE(statusSeen("Camera does not answer; listing given up."));
+    EXPECT_TRUE(statusSeen("Could not establish connection."));
+    EXPECT_FALSE(camera()->connected);
+    EXPECT_EQ(window.container().objectCount(), 0u);
+    fs::remove_all(images);
+}
 
 using camsimtrace::hostBytes;
 
