@@ -298,9 +298,9 @@ bool QuillCamera::powerUp() {
     const ConnectionSettings& settings = mainWindow->settings();
     WakeUp answer = wakeUp(*this);
     if (answer != WakeUp::answered && answer != WakeUp::writeFailed && speedUnsure) {
-        // The last switch went unanswered (a camera still erasing hears nothing), so the camera
-        // rests or works at the configured speed, and may still be busy: it is woken at each in
-        // turn for a while.
+        // The last switch went unanswered (a camera still erasing answers nothing), so the
+        // camera may rest or work at the configured speed, and may still be busy: it is woken at
+        // each in turn for a while.
         std::vector<std::uint32_t> speeds{portSpeed};
         for (std::uint32_t speed : {restSpeed, speedCode(settings.baudRate).portSpeed})
             if (std::find(speeds.begin(), speeds.end(), speed) == speeds.end())
