@@ -192,17 +192,25 @@ bool QuillCamera::getImageList() {
     container.setRefresh(false);
     const std::uint32_t count = imagesInMemory;
     int unanswered = 0;
+    int unansweredInAll = 0;
     for (std::uint32_t i = 1; i <= count; ++i) {
         unsigned char answer = 0;
         if (!setRegister(currentImageRegister, i, false, &answer)) {
             log(std::nullopt, "ERROR; could not select image #" + std::to_string(i));
-            // Each silent selection costs a whole read time-out; a camera that has gone away
-            // would keep us here for hours. A wrong answer is an answer.
+            // Each silent selection costs a whole read time-out; a camera that has gone away, or
+            // answers only now and then, would keep us here for hours. A wrong answer is an
+            // answer.
             unanswered = answer == 0 ? unanswered + 1 : 0;
-            if (unanswered >= maxUnansweredSelections) {
+            if (answer == 0)
+                ++unansweredInAll;
+            if (unanswered >= maxUnansweredSelections ||
+                unansweredInAll >= maxUnansweredSelectionsInAll) {
                 log(std::string("Camera does not answer; listing given up."),
-                    "...ERROR: " + std::to_string(unanswered) +
-                        " images in a row could not be selected, no answer");
+                    unanswered >= maxUnansweredSelections
+                        ? "...ERROR: " + std::to_string(unanswered) +
+                              " images in a row could not be selected, no answer"
+                        : "...ERROR: " + std::to_string(unansweredInAll) +
+                              " images in all could not be selected, no answer");
                 container.setRefresh(true);
                 container.refresh(false);
                 return false;
@@ -361,10 +369,7 @@ constexpr int maxLateBytes = 16;
 
 // Listens a while longer for a delete's 0x05, skipping a late 0x06; true once it came.
 bool lateCompletion(QuillCamera& camera) {
-    const unsigned timeoutMs =
-        std::max(1u, static_cast<unsigned>(camera.mainWindow->settings().timeout)) * 1000;
-    const unsigned timeouts =
-        std::max(1u, (QuillCamera::lateCompletionMs + timeoutMs - 1) / timeoutMs);
+    const unsigned timeouts = camera.timeoutsCovering(QuillCamera::lateCompletionMs);
     unsigned quiet = 0;
     for (int bytes = 0; quiet < timeouts && bytes < maxLateBytes;) {
         unsigned char byte = 0;

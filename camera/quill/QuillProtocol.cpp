@@ -68,6 +68,41 @@ constexpr SpeedCode speedCodes[] = {
 // Anything else, 9600 and 230400 included: the family has nothing faster than 115200.
 constexpr SpeedCode otherSpeed = {0, 1, 9600};
 
+SpeedCode speedCode(std::uint32_t speed) {
+    for (const SpeedCode& entry : speedCodes)
+        if (entry.requested == speed)
+            return entry;
+    return otherSpeed;
+}
+
+enum class WakeUp { answered, noSignature, neverSilent, writeFailed };
+
+// One wake-up byte at the port's speed, and the camera's answer up to its silence.
+WakeUp wakeUp(QuillCamera& camera) {
+    camera.purgeInput();
+    if (!camera.sendCommandByte(wakeUpByte))
+        return WakeUp::writeFailed;
+    // The camera answers with bursts of its own; it is ready once it falls silent.
+    bool found = false;
+    for (int i = 0; i < QuillCamera::maxWakeUpAnswerBytes; ++i) {
+        unsigned char byte = 0;
+        if (!camera.readBytes(&byte, 1)) {
+            if (!found)
+                camera.log(std::nullopt,
+                           std::string("...ERROR: power up signature byte not found"));
+            return found ? WakeUp::answered : WakeUp::noSignature;
+        }
+        if (byte == powerUpSignature) {
+            camera.log(std::nullopt, std::string("found power up signature byte"));
+            found = true;
+        }
+    }
+    camera.log(std::nullopt, "...ERROR: camera sent " +
+                                 std::to_string(QuillCamera::maxWakeUpAnswerBytes) +
+                                 " bytes after the wake-up byte without falling silent");
+    return WakeUp::neverSilent;
+}
+
 } // namespace
 
 bool QuillCamera::setRegister(unsigned char registerNumber, std::uint32_t value, bool speedKind,
@@ -238,58 +273,64 @@ bool QuillCamera::readData(unsigned char dataRegister, unsigned char* buffer, st
 }
 
 bool QuillCamera::setSpeed(std::uint32_t speed) {
-    SpeedCode code = otherSpeed;
-    for (const SpeedCode& entry : speedCodes)
-        if (entry.requested == speed)
-            code = entry;
+    const SpeedCode code = speedCode(speed);
     log(std::nullopt, "setting camera connection speed to " + std::to_string(code.portSpeed));
+    // Until a switch goes through, the camera may have taken it or not.
+    speedUnsure = true;
     if (!setRegister(speedRegister, code.code, true))
         return false;
     // The camera's 0x06 came at the old speed; only now does the port follow.
     if (!Camera::setSpeed(code.portSpeed))
         return false;
+    speedUnsure = false;
     DosSleep(speedSwitchPauseMs);
     return true;
 }
 
+unsigned QuillCamera::timeoutsCovering(unsigned ms) {
+    const unsigned timeoutMs =
+        std::max(1u, static_cast<unsigned>(mainWindow->settings().timeout)) * 1000;
+    return std::max(1u, (ms + timeoutMs - 1) / timeoutMs);
+}
+
 bool QuillCamera::powerUp() {
     log(std::string("Connecting to camera."), std::string("sending \"power up\" command"));
-    purgeInput();
-    bool woken = false;
-    if (sendCommandByte(wakeUpByte)) {
-        // The camera answers with bursts of its own; it is ready once it falls silent.
-        bool found = false;
-        bool silent = false;
-        for (int i = 0; i < maxWakeUpAnswerBytes; ++i) {
-            unsigned char byte = 0;
-            if (!readBytes(&byte, 1)) {
-                silent = true;
+    const ConnectionSettings& settings = mainWindow->settings();
+    WakeUp answer = wakeUp(*this);
+    if (answer != WakeUp::answered && answer != WakeUp::writeFailed && speedUnsure) {
+        // The last switch went unanswered (a camera still erasing answers nothing), so the
+        // camera may rest or work at the configured speed, and may still be busy: it is woken at
+        // each in turn for a while.
+        std::vector<std::uint32_t> speeds{portSpeed};
+        for (std::uint32_t speed : {restSpeed, speedCode(settings.baudRate).portSpeed})
+            if (std::find(speeds.begin(), speeds.end(), speed) == speeds.end())
+                speeds.push_back(speed);
+        const unsigned attempts = std::max<unsigned>(static_cast<unsigned>(speeds.size()) - 1,
+                                                     timeoutsCovering(unsureWakeUpMs));
+        for (unsigned attempt = 1; attempt <= attempts; ++attempt) {
+            const std::uint32_t speed = speeds[attempt % speeds.size()];
+            log(std::nullopt,
+                "...the camera's speed is not known; waking it at " + std::to_string(speed));
+            if (!Camera::setSpeed(speed))
                 break;
-            }
-            if (byte == powerUpSignature) {
-                log(std::nullopt, std::string("found power up signature byte"));
-                found = true;
-            }
+            answer = wakeUp(*this);
+            if (answer == WakeUp::answered || answer == WakeUp::writeFailed)
+                break;
         }
-        if (!silent) {
-            log(std::nullopt, "...ERROR: camera sent " + std::to_string(maxWakeUpAnswerBytes) +
-                                  " bytes after the wake-up byte without falling silent");
-        } else if (!found) {
-            log(std::nullopt, std::string("...ERROR: power up signature byte not found"));
+    }
+    bool woken = false;
+    if (answer == WakeUp::answered) {
+        if (settings.alternateStartup) {
+            log(std::nullopt, std::string("using alternate camera startup sequence"));
+            setSpeed(0);
+            purgeInput();
+        }
+        if (setSpeed(settings.baudRate)) {
+            log(std::nullopt, std::string("power up procedure complete"));
+            woken = true;
         } else {
-            const ConnectionSettings& settings = mainWindow->settings();
-            if (settings.alternateStartup) {
-                log(std::nullopt, std::string("using alternate camera startup sequence"));
-                setSpeed(0);
-                purgeInput();
-            }
-            if (setSpeed(settings.baudRate)) {
-                log(std::nullopt, std::string("power up procedure complete"));
-                woken = true;
-            } else {
-                log(std::nullopt,
-                    std::string("...ERROR: power up procedure failed on BAUD RATE setting"));
-            }
+            log(std::nullopt,
+                std::string("...ERROR: power up procedure failed on BAUD RATE setting"));
         }
     }
     if (!woken)

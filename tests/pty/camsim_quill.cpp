@@ -327,6 +327,17 @@ TEST_F(CamsimQuill, ChosenImageCannotBeSelected) {
     EXPECT_EQ(value(4), 3u);
 }
 
+TEST_F(CamsimQuill, OnlyEveryNthSelectionIsAnswered) {
+    startAwake({"--answer-select-every", "3"});
+    std::vector<bool> answered;
+    for (unsigned n : {1, 2, 3, 4, 1})
+        answered.push_back(select(n, 400));
+    EXPECT_EQ(answered, (std::vector<bool>{false, false, true, false, false}));
+    // The unanswered selections changed nothing.
+    EXPECT_EQ(value(4), 3u);
+    EXPECT_EQ(value(12), store.memory[2].data.size());
+}
+
 TEST_F(CamsimQuill, PacketSizeCanExceedTheProgramsArea) {
     startAwake({"--packet-size", "4096"});
     ASSERT_TRUE(select(1));

@@ -15,6 +15,7 @@
 #include "CamsimTrace.h"
 #include "DriverTestFiles.h"
 #include "camsim/ImageStore.h"
+#include "camsim/Jpeg.h"
 
 namespace {
 
@@ -58,12 +59,17 @@ protected:
         IApplication::callOnMainThread([&] { camera()->postRequest(id, objectNumber); });
     }
 
+    std::string queueCount() {
+        std::string text;
+        IApplication::callOnMainThread([&] { text = window.queueButton().text(); });
+        return text;
+    }
+
+    // Each request ends within the main loop's bound, a long queue may take longer in all.
     void waitForIdle() {
-        ASSERT_TRUE(runMainLoopUntil([&] {
-            std::string text;
-            IApplication::callOnMainThread([&] { text = window.queueButton().text(); });
-            return text == "0";
-        }));
+        for (std::string count = queueCount(); count != "0"; count = queueCount())
+            ASSERT_TRUE(runMainLoopUntil([&] { return queueCount() != count; }))
+                << "the queue stayed at " << count;
     }
 
     std::vector<std::string> names() {
@@ -142,6 +148,34 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedConnect{"RefusedAcknowledgement", {"--no-ack-after", "0"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A Quill camera that claims many pictures and answers one selection in ten: never ten silent
+// in a row, and a read time-out for every silent one would keep the listing for minutes (with
+// 65535 pictures, days). The connect ends all the same, long before.
+TEST_F(DispatchPtyTest, ASparselyAnsweringQuillCameraEndsTheConnect) {
+    const fs::path images = drivertest::freshTestFolder("dispatch-sparse-quill-");
+    camsim::RgbImage pixels{8, 8, camsim::Bytes(8 * 8 * 3, 0x80)};
+    const camsim::Bytes jpeg = camsim::encodeJpeg(pixels, 50);
+    for (int i = 0; i < 200; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "P%03d.JPG", i);
+        std::ofstream(images / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<long>(jpeg.size()));
+    }
+    ConnectionSettings& s = window.settings();
+    s.cameraType = sierraSD640;
+    s.timeout = 1;
+    camsim = std::make_unique<CamsimProcess>(std::vector<std::string>{
+        "--model", "sierra", "--images", images.string(), "--answer-select-every", "10"});
+    startCamera(camsim->slavePath());
+    post(connectRequest);
+    waitForIdle();
+    EXPECT_TRUE(statusSeen("Camera does not answer; listing given up."));
+    EXPECT_TRUE(statusSeen("Could not establish connection."));
+    EXPECT_FALSE(camera()->connected);
+    EXPECT_EQ(window.container().objectCount(), 0u);
+    fs::remove_all(images);
+}
+
 using camsimtrace::hostBytes;
 
 TEST_F(DispatchPtyTest, PurgedRequestsCauseNoCameraTraffic) {
@@ -192,11 +226,20 @@ TEST_F(DispatchPtyTest, PurgedRequestsCauseNoCameraTraffic) {
     EXPECT_EQ(traces[1], traces[0]);
 }
 
-// Each picture transferred and then deleted in turn, from a Quill camera whose delete answers
-// too late (it erases for longer than the read time-out) or never: every picture ends on disk
-// under its own name, and the camera ends empty, so none is deleted that was not saved.
+// Every picture transferred and deleted after it, from a Quill camera whose delete answers too
+// late (it erases for longer than the read time-out, or for longer than the whole wait for its
+// answer, so that the rest after it goes unanswered too) or never; each picture in turn, or all
+// transfers first and the deletes they queue after them. Every picture ends on disk under its own
+// name and the camera ends empty, so none is deleted that was not saved; and no request after
+// the camera is done with a delete fails to reach it.
+struct LateDelete {
+    const char* name;
+    std::vector<std::string> flags;
+    bool transfersFirst;
+};
+
 class LateDeleteAnswers : public DispatchPtyTest,
-                          public ::testing::WithParamInterface<std::vector<std::string>> {};
+                          public ::testing::WithParamInterface<LateDelete> {};
 
 TEST_P(LateDeleteAnswers, NeitherLoseNorMisnameAPicture) {
     const fs::path dir = drivertest::freshTestFolder("dispatch-late-delete-");
@@ -208,7 +251,7 @@ TEST_P(LateDeleteAnswers, NeitherLoseNorMisnameAPicture) {
     s.deleteAfterTransfer = 1;
     s.directory = dir.string() + "/";
     std::vector<std::string> arguments{"--model", "sierra", "--check-line"};
-    arguments.insert(arguments.end(), GetParam().begin(), GetParam().end());
+    arguments.insert(arguments.end(), GetParam().flags.begin(), GetParam().flags.end());
     camsim = std::make_unique<CamsimProcess>(arguments);
     startCamera(camsim->slavePath());
     post(connectRequest);
@@ -222,13 +265,17 @@ TEST_P(LateDeleteAnswers, NeitherLoseNorMisnameAPicture) {
     ASSERT_EQ(objectNumbers.size(), pictures.size());
     for (std::uint32_t objectNumber : objectNumbers) {
         post(transferRequest, objectNumber);
-        waitForIdle();
+        if (!GetParam().transfersFirst)
+            waitForIdle();
     }
+    waitForIdle();
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "%08zu.jpg", i + 1);
         EXPECT_EQ(drivertest::fileBytes(dir / name), pictures[i].data) << name;
     }
+    EXPECT_FALSE(statusSeen("Unable to connect to camera."));
+    EXPECT_FALSE(statusSeen("Unable to transfer file."));
     // The last delete may still be unsettled; a new connect counts afresh.
     post(disconnectRequest);
     waitForIdle();
@@ -238,12 +285,13 @@ TEST_P(LateDeleteAnswers, NeitherLoseNorMisnameAPicture) {
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Camsim, LateDeleteAnswers,
-                         ::testing::Values(std::vector<std::string>{"--slow-delete", "2000"},
-                                           std::vector<std::string>{"--no-completion-after", "0"}),
-                         [](const auto& info) {
-                             return std::string(info.index == 0 ? "slowDelete"
-                                                                : "completionNeverComes");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Camsim, LateDeleteAnswers,
+    ::testing::Values(LateDelete{"slowDelete", {"--slow-delete", "2000"}, false},
+                      LateDelete{"completionNeverComes", {"--no-completion-after", "0"}, false},
+                      LateDelete{"erasingPastTheWaitInTurn", {"--slow-delete", "9000"}, false},
+                      LateDelete{
+                          "erasingPastTheWaitTransfersFirst", {"--slow-delete", "9000"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,21 +1,27 @@
 // The Quill family camera's pure parts: its names and options, the speed codes, the store it
-// serves.
+// serves; and its line while it is busy.
+#include "CamsimHost.h"
 #include "camsim/ImageStore.h"
 #include "camsim/Jpeg.h"
+#include "camsim/Line.h"
 #include "camsim/Options.h"
+#include "camsim/PtyPair.h"
 #include "camsim/Simulator.h"
 #include "camsim/quill/QuillSim.h"
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 TEST(CamsimQuillOptions, FamilyFlagsParse) {
     auto o = camsim::parseOptions({"--model", "toshiba", "--refuse-select", "2", "--packet-size",
                                    "65535", "--signature-count", "0", "--no-completion-after", "1",
                                    "--bad-checksum-every", "3", "--empty-picture", "2",
-                                   "--slow-delete", "2000"});
+                                   "--slow-delete", "2000", "--answer-select-every", "10"});
     EXPECT_EQ(o.model, "toshiba");
     EXPECT_EQ(o.faults.emptyPicture, 2u);
     EXPECT_EQ(o.faults.slowDeleteMs, 2000u);
+    EXPECT_EQ(o.faults.answerSelectEvery, 10u);
     EXPECT_EQ(o.faults.refuseSelect, 2u);
     EXPECT_EQ(o.faults.dataPacketSize, 65535u);
     EXPECT_EQ(o.faults.signatureCount, 0u);
@@ -37,6 +43,8 @@ TEST(CamsimQuillOptions, FlagsOfTheOtherFamilyAreRefused) {
         {"--model", "sierra", "--empty-picture", "0"},
         {"--model", "dc210", "--empty-picture", "1"},
         {"--model", "dc120", "--slow-delete", "100"},
+        {"--model", "dc210", "--answer-select-every", "2"},
+        {"--model", "sierra", "--answer-select-every", "0"},
         {"--model", "Sierra"},
     };
     for (const auto& args : cases)
@@ -94,4 +102,39 @@ TEST(CamsimQuillModel, CardPicturesJoinMemoryBehindIt) {
     for (const auto& p : kodak.memory)
         got.push_back(p.fileName());
     EXPECT_EQ(got, want);
+}
+
+// A camera busy erasing still hears the line: what the host sends meanwhile is garbled or clean
+// by the speeds of its own time, not by those when the camera is done.
+TEST(CamsimQuillLine, BytesThatArriveWhileBusyAreHeardAtTheSpeedsOfTheirTime) {
+    const camsim::Bytes request{0x1B, 0x43, 0x02, 0x00, 0x01, 0x0A, 0x0B, 0x00};
+    for (unsigned hostSpeed : {19200u, 57600u}) {
+        camsim::PtyPair pty;
+        int stop[2];
+        ASSERT_EQ(pipe(stop), 0);
+        camsim::Line line(pty, stop[0], {false, true, std::nullopt}, nullptr);
+        line.setSpeed(19200);
+        CamsimHost host(pty.slavePath());
+        host.setSpeed(hostSpeed);
+        host.write(request);
+        // On the camera's side of the line before the camera is busy.
+        int waiting = 0;
+        for (int i = 0; i < 5000 && waiting < static_cast<int>(request.size()); ++i) {
+            ASSERT_EQ(ioctl(pty.masterFd(), FIONREAD, &waiting), 0);
+            if (waiting < static_cast<int>(request.size()))
+                usleep(1000);
+        }
+        ASSERT_EQ(waiting, static_cast<int>(request.size()));
+        line.pause(50);
+        host.setSpeed(19200);
+        camsim::Bytes heard;
+        while (auto byte = line.readByte(0))
+            heard.push_back(*byte);
+        if (hostSpeed == 19200)
+            EXPECT_EQ(heard, request);
+        else
+            EXPECT_EQ(heard.size(), request.size() / 2) << "garbled: about half the bytes lost";
+        close(stop[0]);
+        close(stop[1]);
+    }
 }

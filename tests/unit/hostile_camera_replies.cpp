@@ -281,7 +281,7 @@ TEST_F(QuillHostileTest, AThumbnailFileThatCannotBeFlushedIsAFailedThumbnail) {
 // --- Listings --------------------------------------------------------------------------------
 
 // What the camera answers to each selection: 'a' selected and sized, 's' silent, 'w' a wrong
-// byte; the last letter repeats for the rest of the count.
+// byte; the last letter repeats for the rest of the count, or all of them when repeating.
 struct ListingCase {
     const char* name;
     std::uint16_t count;
@@ -289,6 +289,8 @@ struct ListingCase {
     bool result;
     std::size_t selectionsSent; // bounded time: each silent one is a read time-out
     std::size_t records;
+    bool repeating = false;
+    const char* givingUp = "...ERROR: 10 images in a row could not be selected, no answer";
 };
 
 class HostileListings : public QuillHostileTest,
@@ -301,7 +303,8 @@ TEST_P(HostileListings, GiveUpOnlyOnACameraThatStoppedAnswering) {
     window.clearRecords();
     const std::string answers = c.answers;
     for (std::uint32_t i = 1; i <= c.selectionsSent; ++i) {
-        const char answer = answers[std::min<std::size_t>(i - 1, answers.size() - 1)];
+        const char answer = answers[c.repeating ? (i - 1) % answers.size()
+                                                : std::min<std::size_t>(i - 1, answers.size() - 1)];
         if (answer == 'a') {
             port().expect(quilltest::selectImage(i), {0x06});
             quilltest::scriptRegister(port(), 12, 100 + i);
@@ -319,8 +322,7 @@ TEST_P(HostileListings, GiveUpOnlyOnACameraThatStoppedAnswering) {
     } else {
         EXPECT_EQ(window.statusTexts(),
                   std::vector<std::string>{"Camera does not answer; listing given up."});
-        EXPECT_TRUE(
-            window.hasLine("...ERROR: 10 images in a row could not be selected, no answer"));
+        EXPECT_TRUE(window.hasLine(c.givingUp));
     }
 }
 
@@ -330,6 +332,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Without the bound: 65535 read time-outs, about 55 hours at the default time-out.
         ListingCase{"silentAfterTheCount", 65535, "s", false, 10, 0},
         ListingCase{"silentAfterThreePictures", 65535, "aaas", false, 13, 3},
+        // Never ten silent in a row, but 59000 read time-outs in all without the second bound.
+        ListingCase{"answersOneSelectionInTen", 65535, "sssssssssa", false, 33, 3, true,
+                    "...ERROR: 30 images in all could not be selected, no answer"},
         // Nine silent ones are a hiccup; the listing goes on.
         ListingCase{"aShortSilence", 12, "sssssssssaaa", true, 12, 3},
         ListingCase{"silenceBrokenByAWrongAnswer", 20, "ssssswsssssaaaa", true, 20, 9},

@@ -420,4 +420,67 @@ TEST_F(QuillProtocolTest, ARefusedRestKeepsThePortSpeed) {
     expectScriptDone();
 }
 
+// After a rest the camera left unanswered, it may rest or still work at the configured speed,
+// or still be busy: the wake-up tries either speed in turn, for a while, and finds it.
+struct UnsureWakeUpCase {
+    const char* name;
+    unsigned silentWakeUps; // before the one the camera answers
+    bool answers;
+};
+
+class UnsureWakeUps : public PowerUpTest, public ::testing::WithParamInterface<UnsureWakeUpCase> {
+protected:
+    UnsureWakeUps() { window.settings().timeout = 1; }
+};
+
+TEST_P(UnsureWakeUps, TryEitherSpeedUntilTheCameraAnswers) {
+    const UnsureWakeUpCase& c = GetParam();
+    ASSERT_TRUE(camera->Camera::setSpeed(57600));
+    port().expect(writeRegister(17, 0, true));
+    ASSERT_FALSE(camera->powerDown());
+    const std::size_t ratesBefore = port().rateSets.size();
+    window.clearRecords();
+
+    const unsigned retries = QuillCamera::unsureWakeUpMs / 1000;
+    for (unsigned i = 0; i < c.silentWakeUps; ++i)
+        port().expect({0x00});
+    std::vector<std::uint32_t> rates;
+    for (unsigned i = 1; i <= c.silentWakeUps; ++i)
+        rates.push_back(i % 2 ? 19200 : 57600);
+    if (c.answers) {
+        port().expect({0x00}, {0x15});
+        port().expect(writeRegister(17, 4, true), {0x06});
+        rates.push_back(57600);
+    } else {
+        ASSERT_EQ(c.silentWakeUps, retries + 1);
+        rates.pop_back();
+    }
+    EXPECT_EQ(camera->powerUp(), c.answers);
+    EXPECT_EQ(
+        std::vector<std::uint32_t>(port().rateSets.begin() + ratesBefore, port().rateSets.end()),
+        rates);
+    EXPECT_EQ(window.statusTexts().back(),
+              c.answers ? "Connecting to camera." : "Unable to connect to camera.");
+    EXPECT_EQ(window.countLinesStartingWith("...the camera's speed is not known; waking it at "),
+              static_cast<int>(std::min(c.silentWakeUps, retries)));
+    expectScriptDone();
+    if (!c.answers)
+        return;
+
+    // Known again after a rest that went through: a silent camera costs one wake-up.
+    port().expect(writeRegister(17, 0, true), {0x06});
+    ASSERT_TRUE(camera->powerDown());
+    port().expect({0x00});
+    EXPECT_FALSE(camera->powerUp());
+    expectScriptDone();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, UnsureWakeUps,
+    ::testing::Values(UnsureWakeUpCase{"atTheFastSpeed", 0, true},
+                      UnsureWakeUpCase{"atRest", 1, true},
+                      UnsureWakeUpCase{"stillErasing", 4, true},
+                      UnsureWakeUpCase{"gone", QuillCamera::unsureWakeUpMs / 1000 + 1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -22,6 +22,7 @@ struct Faults {
     std::optional<unsigned> signatureCount;    // Quill: the wake-up is answered with N 0x15s
     std::optional<unsigned> emptyPicture;      // Quill: picture N holds no data (size 0)
     std::optional<unsigned> slowDeleteMs;      // Quill: a delete takes N ms between 0x06 and 0x05
+    std::optional<unsigned> answerSelectEvery; // Quill: only every Nth selection is answered
 };
 
 // A fault that strikes by count of what it applies to (commands, data packets, completions), the

@@ -157,6 +157,13 @@ Bytes Line::read(size_t count, int firstTimeoutMs, int gapTimeoutMs) {
     return out;
 }
 
+void Line::pause(int ms) {
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    for (auto left = until - Clock::now(); left > Clock::duration::zero();
+         left = until - Clock::now())
+        fill(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+}
+
 void Line::discardUntilQuiet(int quietMs) {
     received_.clear();
     while (readByte(quietMs))

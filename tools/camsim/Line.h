@@ -48,8 +48,9 @@ public:
     void unread(std::uint8_t byte) { received_.push_front(byte); }
     // Drops what the host sends until it has been quiet for `quietMs`.
     void discardUntilQuiet(int quietMs);
-    // The camera is busy for `ms`: what the host sends meanwhile waits on the line.
-    void pause(int ms) { waitUntil(Clock::now() + std::chrono::milliseconds(ms)); }
+    // The camera is busy for `ms`: it answers nothing, but its receiver still takes in what the
+    // host sends, garbled or not by the speeds of that moment, to be read afterwards.
+    void pause(int ms);
 
     void send(const Bytes& bytes);
     void send(std::uint8_t byte) { send(Bytes{byte}); }

@@ -85,6 +85,9 @@ constexpr FaultFlag faultFlags[] = {
     {"--slow-delete", "MS", Scope::quill,
      "Quill: erasing a picture takes MS milliseconds after its 0x06",
      [](Faults& f, const Value& v) { f.slowDeleteMs = static_cast<unsigned>(v.upTo(600000)); }},
+    {"--answer-select-every", "N", Scope::quill,
+     "Quill: only every Nth selection of a picture is answered",
+     [](Faults& f, const Value& v) { f.answerSelectEvery = v.count(1); }},
 };
 
 bool applies(Scope scope, const std::string& model) {

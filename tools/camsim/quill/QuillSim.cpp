@@ -178,7 +178,13 @@ void QuillSim::writeRegister(std::uint8_t reg, std::uint32_t value, bool speedKi
         speedCode_ = value;
         return;
     }
-    if (reg != regImage || value < 1 || value > pictures_.size() ||
+    if (reg != regImage)
+        return;
+    // A camera that answers only now and then: the others it does not hear.
+    ++selectionPackets_;
+    if (faults_.answerSelectEvery && selectionPackets_ % *faults_.answerSelectEvery != 0)
+        return;
+    if (value < 1 || value > pictures_.size() ||
         (faults_.refuseSelect && value == *faults_.refuseSelect))
         return;
     currentImage_ = value;

@@ -62,6 +62,7 @@ private:
     unsigned packetsAnswered_ = 0;
     unsigned dataPacketsSent_ = 0;
     unsigned actionsCompleted_ = 0;
+    unsigned selectionPackets_ = 0;
 };
 
 } // namespace camsim
