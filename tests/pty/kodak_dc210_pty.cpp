@@ -95,13 +95,7 @@ TEST_F(Dc210PtyTest, BothThumbnailsLandInTheRecords) {
         const camsim::RgbImage& image = pictures[i].thumbnail96;
 
         ASSERT_TRUE(camera->getColourThumbnail(r.objectNumber));
-        for (int y = 0; y < thumbnailHeight; ++y)
-            for (int x = 0; x < thumbnailWidth; ++x) {
-                const std::size_t at = static_cast<std::size_t>(3 * (y * thumbnailWidth + x));
-                ASSERT_EQ(pixelRgb(r, x, y),
-                          (Bytes{image.pixels[at], image.pixels[at + 1], image.pixels[at + 2]}))
-                    << x << "," << y;
-            }
+        ASSERT_TRUE(thumbnailShows(r, image, 0, 0));
 
         ASSERT_TRUE(camera->getGrayscaleThumbnail(r.objectNumber));
         const Bytes grey = camsim::grayscaleThumbnailBytes(image);

@@ -48,13 +48,7 @@ TEST_F(Dc25PtyTest, ColourThumbnailsSitCentredInTheRecords) {
         ASSERT_TRUE(camera->getColourThumbnail(r->objectNumber));
         const camsim::RgbImage& image = picture->thumbnail80;
         ASSERT_EQ(image.width, 80);
-        for (int y = 0; y < 60; ++y)
-            for (int x = 0; x < 80; ++x) {
-                const std::size_t at = static_cast<std::size_t>(3 * (y * 80 + x));
-                ASSERT_EQ(pixelRgb(*r, x + 8, y + 6),
-                          (Bytes{image.pixels[at], image.pixels[at + 1], image.pixels[at + 2]}))
-                    << x << "," << y;
-            }
+        ASSERT_TRUE(thumbnailShows(*r, image, 8, 6));
     }
 }
 

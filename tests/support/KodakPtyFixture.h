@@ -29,6 +29,28 @@ struct KodakPtyModel {
     std::vector<std::string> camsimFlags;
 };
 
+// The record's thumbnail shows every pixel of `image`, its top left corner at (left, top).
+inline ::testing::AssertionResult thumbnailShows(const ImageRecord& record,
+                                                 const camsim::RgbImage& image, int left, int top) {
+    if (image.width <= 0 || image.height <= 0 || left + image.width > thumbnailWidth ||
+        top + image.height > thumbnailHeight ||
+        image.pixels.size() != static_cast<std::size_t>(3 * image.width * image.height))
+        return ::testing::AssertionFailure() << "a " << image.width << "x" << image.height
+                                             << " image does not fit at " << left << "," << top;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(3 * (y * image.width + x));
+            const std::vector<unsigned char> want{image.pixels[at], image.pixels[at + 1],
+                                                  image.pixels[at + 2]};
+            const std::vector<unsigned char> got = drivertest::pixelRgb(record, left + x, top + y);
+            if (got != want)
+                return ::testing::AssertionFailure()
+                       << "pixel " << x << "," << y << " is " << ::testing::PrintToString(got)
+                       << ", not " << ::testing::PrintToString(want);
+        }
+    return ::testing::AssertionSuccess();
+}
+
 template <class Driver> class KodakPtyFixture : public ::testing::Test {
 protected:
     explicit KodakPtyFixture(KodakPtyModel described)
