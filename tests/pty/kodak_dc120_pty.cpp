@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "../unit/kodak_jpeg.h"
 #include "DC120Camera.h"
 #include "DriverTestFiles.h"
@@ -17,8 +15,6 @@
 namespace {
 
 using namespace drivertest;
-namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
 
 class Dc120PtyTest : public KodakPtyFixture<DC120Camera> {
 protected:

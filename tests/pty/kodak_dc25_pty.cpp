@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "DC25Camera.h"
 #include "DriverTestFiles.h"
 #include "ImageRecord.h"
@@ -14,8 +12,6 @@
 namespace {
 
 using namespace drivertest;
-namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
 
 class Dc25PtyTest : public KodakPtyFixture<DC25Camera> {
 protected:
