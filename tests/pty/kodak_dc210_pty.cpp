@@ -6,19 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "../unit/kodak_jpeg.h"
-#include "CamsimProcess.h"
-#include "ConnectionSettings.h"
 #include "DC210Camera.h"
 #include "DriverTestFiles.h"
-#include "FakeMainWindow.h"
-#include "ICnrCtl.h"
 #include "ImageRecord.h"
-#include "camsim/ImageStore.h"
+#include "KodakPtyFixture.h"
 #include "camsim/Jpeg.h"
 #include "camsim/Kdc.h"
 #include "camsim/Samples.h"
@@ -30,37 +24,9 @@ using namespace drivertest;
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
-class Dc210PtyTest : public ::testing::Test {
+class Dc210PtyTest : public KodakPtyFixture<DC210Camera> {
 protected:
-    Dc210PtyTest() : pictures(camsim::ImageStore::samples("dc210").card) {
-        folder = freshTestFolder("zotra-dc210-pty-");
-    }
-    ~Dc210PtyTest() override {
-        if (camera && camera->connected)
-            camera->closePort();
-        camera.reset();
-        fs::remove_all(folder);
-    }
-
-    // Starts the simulator and connects as the dispatcher does: port, speed, card, information,
-    // listing.
-    void connect(const std::vector<std::string>& faults = {}) {
-        std::vector<std::string> arguments{"--model", "dc210"};
-        arguments.insert(arguments.end(), faults.begin(), faults.end());
-        camsim = std::make_unique<CamsimProcess>(arguments);
-        ConnectionSettings& s = window.settings();
-        s.advancedComPort = 1;
-        s.advancedComPortName = camsim->slavePath();
-        s.timeout = 1;
-        s.directory = folder.string() + "/";
-        s.deleteAfterTransfer = 0;
-        camera = std::make_unique<DC210Camera>(&window);
-        ASSERT_TRUE(camera->openPort(9600));
-        ASSERT_TRUE(camera->setSpeed(115200));
-        ASSERT_TRUE(camera->openCard());
-        ASSERT_TRUE(camera->getCameraInfo());
-        ASSERT_TRUE(camera->getImageList());
-    }
+    Dc210PtyTest() : KodakPtyFixture({"dc210", kodakDC210, 9600, 115200, {}}) {}
 
     ImageRecord& record(std::size_t index) {
         const auto all = records(window);
@@ -68,11 +34,8 @@ protected:
         return *all.at(index);
     }
 
-    FakeMainWindow window;
-    std::vector<camsim::Picture> pictures;
-    std::unique_ptr<CamsimProcess> camsim;
-    std::unique_ptr<DC210Camera> camera;
-    fs::path folder;
+    // The DC210 lists its card only.
+    const std::vector<camsim::Picture>& pictures = store.card;
 };
 
 TEST_F(Dc210PtyTest, TheListingMatchesTheCard) {
@@ -132,13 +95,7 @@ TEST_F(Dc210PtyTest, BothThumbnailsLandInTheRecords) {
         const camsim::RgbImage& image = pictures[i].thumbnail96;
 
         ASSERT_TRUE(camera->getColourThumbnail(r.objectNumber));
-        for (int y = 0; y < thumbnailHeight; ++y)
-            for (int x = 0; x < thumbnailWidth; ++x) {
-                const std::size_t at = static_cast<std::size_t>(3 * (y * thumbnailWidth + x));
-                ASSERT_EQ(pixelRgb(r, x, y),
-                          (Bytes{image.pixels[at], image.pixels[at + 1], image.pixels[at + 2]}))
-                    << x << "," << y;
-            }
+        ASSERT_TRUE(thumbnailShows(r, image, 0, 0));
 
         ASSERT_TRUE(camera->getGrayscaleThumbnail(r.objectNumber));
         const Bytes grey = camsim::grayscaleThumbnailBytes(image);
