@@ -191,36 +191,39 @@ bool QuillCamera::getImageList() {
     ICnrCtl& container = mainWindow->container();
     container.setRefresh(false);
     const std::uint32_t count = imagesInMemory;
+    // Each silent selection or size read costs a whole read time-out; a camera that has gone
+    // away, or answers only now and then, would keep us here for hours. A wrong answer is an
+    // answer.
     int unanswered = 0;
     int unansweredInAll = 0;
+    auto giveUp = [&](const std::string& detail) {
+        log(std::string("Camera does not answer; listing given up."), "...ERROR: " + detail);
+        container.setRefresh(true);
+        container.refresh(false);
+        return false;
+    };
     for (std::uint32_t i = 1; i <= count; ++i) {
         unsigned char answer = 0;
         if (!setRegister(currentImageRegister, i, false, &answer)) {
             log(std::nullopt, "ERROR; could not select image #" + std::to_string(i));
-            // Each silent selection costs a whole read time-out; a camera that has gone away, or
-            // answers only now and then, would keep us here for hours. A wrong answer is an
-            // answer.
             unanswered = answer == 0 ? unanswered + 1 : 0;
             if (answer == 0)
                 ++unansweredInAll;
-            if (unanswered >= maxUnansweredSelections ||
-                unansweredInAll >= maxUnansweredSelectionsInAll) {
-                log(std::string("Camera does not answer; listing given up."),
-                    unanswered >= maxUnansweredSelections
-                        ? "...ERROR: " + std::to_string(unanswered) +
-                              " images in a row could not be selected, no answer"
-                        : "...ERROR: " + std::to_string(unansweredInAll) +
+            if (unanswered >= maxUnansweredSelections)
+                return giveUp(std::to_string(unanswered) +
+                              " images in a row could not be selected, no answer");
+            if (unansweredInAll >= maxUnansweredSelectionsInAll)
+                return giveUp(std::to_string(unansweredInAll) +
                               " images in all could not be selected, no answer");
-                container.setRefresh(true);
-                container.refresh(false);
-                return false;
-            }
             continue;
         }
         unanswered = 0;
         std::uint32_t size = 0;
         if (!readRegister(imageSizeRegister, size)) {
             log(std::nullopt, "ERROR; could not determine size of image #" + std::to_string(i));
+            if (++unansweredInAll >= maxUnansweredSelectionsInAll)
+                return giveUp(std::to_string(unansweredInAll) +
+                              " images in all could not be selected or sized");
             continue;
         }
         log(std::nullopt,

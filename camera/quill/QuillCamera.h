@@ -68,10 +68,10 @@ public:
     static constexpr int maxEmptyPackets = 10;
     // Images in a row whose selection the camera leaves unanswered before the listing gives up.
     static constexpr int maxUnansweredSelections = 10;
-    // Unanswered selections in all, however spread, before the listing gives up. Line noise
-    // costs a real camera a selection now and then, a few in a listing at worst; a camera that
-    // answers only now and then would keep us a read time-out per picture it claims (up to
-    // 65535). This many time-outs end its listing in about a minute and a half at the default.
+    // Unanswered selections and size reads in all, however spread, before the listing gives up.
+    // Line noise costs a real camera a selection now and then, a few in a listing at worst; a
+    // camera that answers only now and then would keep us a read time-out per picture it claims (up
+    // to 65535). This many time-outs end its listing in about a minute and a half at the default.
     static constexpr int maxUnansweredSelectionsInAll = 30;
     // A camera that erases slowly sends a delete's 0x05 after our time-out; we listen about
     // this much longer for it (at least one more time-out).

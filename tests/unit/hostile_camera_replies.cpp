@@ -281,7 +281,8 @@ TEST_F(QuillHostileTest, AThumbnailFileThatCannotBeFlushedIsAFailedThumbnail) {
 // --- Listings --------------------------------------------------------------------------------
 
 // What the camera answers to each selection: 'a' selected and sized, 's' silent, 'w' a wrong
-// byte; the last letter repeats for the rest of the count, or all of them when repeating.
+// byte, 'z' selected but silent when asked the size; the last letter repeats for the rest of the
+// count, or all of them when repeating.
 struct ListingCase {
     const char* name;
     std::uint16_t count;
@@ -308,6 +309,9 @@ TEST_P(HostileListings, GiveUpOnlyOnACameraThatStoppedAnswering) {
         if (answer == 'a') {
             port().expect(quilltest::selectImage(i), {0x06});
             quilltest::scriptRegister(port(), 12, 100 + i);
+        } else if (answer == 'z') {
+            port().expect(quilltest::selectImage(i), {0x06});
+            port().expect(quilltest::readRegisterRequest(12), {});
         } else {
             port().expect(quilltest::selectImage(i), answer == 'w' ? Bytes{0x15} : Bytes{});
         }
@@ -335,6 +339,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Never ten silent in a row, but 59000 read time-outs in all without the second bound.
         ListingCase{"answersOneSelectionInTen", 65535, "sssssssssa", false, 33, 3, true,
                     "...ERROR: 30 images in all could not be selected, no answer"},
+        // Every selection taken, every size read left silent: a read time-out each.
+        ListingCase{"sizesNeverAnswered", 65535, "z", false, 30, 0, false,
+                    "...ERROR: 30 images in all could not be selected or sized"},
+        ListingCase{"aFewSizesUnanswered", 40, "azaaaaaaaa", true, 40, 36, true},
         // Nine silent ones are a hiccup; the listing goes on.
         ListingCase{"aShortSilence", 12, "sssssssssaaa", true, 12, 3},
         ListingCase{"silenceBrokenByAWrongAnswer", 20, "ssssswsssssaaaa", true, 20, 9},
