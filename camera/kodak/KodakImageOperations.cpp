@@ -116,7 +116,7 @@ bool KodakCamera::transferImage(std::uint32_t objectNumber) {
                 asked = sendCommand(transferCommand) && sendPath(*this, cameraPath, payload);
             }
             if (asked && readData(buffer.get(), size, transferPacketBytes(cameraType))) {
-                if (saveTransferFile(file, std::move(buffer), size)) {
+                if (saveTransferFile(file, std::move(buffer), size, localPath)) {
                     record->markTransferred();
                     result = true;
                 }
