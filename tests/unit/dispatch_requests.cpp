@@ -443,10 +443,9 @@ TEST_F(TransferFiles, AMissingRecordDeletesNothing) {
     EXPECT_TRUE(fs::exists(directory / "transfer" / "KEEP.JPG"));
 }
 
-// Names a camera might send that would reach beyond the transfer directory: a failed transfer
-// must not delete whatever such a name points at.
+// Names a camera might send that would reach beyond the transfer directory: whatever a failed
+// transfer left, the dispatcher neither deletes nor moves anything such a name points at.
 TEST_F(TransferFiles, HostileNamesNeverBecomeAPathToDelete) {
-    window.settings().deleteFailedTransfers = 1;
     fs::create_directories(directory / "transfer" / "sub");
     struct Case {
         std::string name;
@@ -459,18 +458,28 @@ TEST_F(TransferFiles, HostileNamesNeverBecomeAPathToDelete) {
         {"CTRL\x01.JPG", directory / "transfer" / "CTRL\x01.JPG"},
     };
     std::vector<std::string> names;
-    for (const Case& c : cases) {
-        names.push_back(c.name);
-        if (!fs::exists(c.victim))
-            std::ofstream(c.victim) << "victim";
-    }
-    connect(names);
-    camera->failing = {"transferImage"};
-    for (std::uint32_t number : objectNumbers(window))
-        camera->postRequest(transferRequest, number);
-    run();
     for (const Case& c : cases)
-        EXPECT_TRUE(fs::exists(c.victim)) << c.name;
+        names.push_back(c.name);
+    for (int deleteFailed : {1, 0}) {
+        SCOPED_TRACE(deleteFailed);
+        window.settings().deleteFailedTransfers = deleteFailed;
+        for (const Case& c : cases)
+            std::ofstream(c.victim) << "victim";
+        connect(names);
+        // As a driver that wrote the file the name points at would.
+        camera->transferWritesFile = true;
+        camera->failing = {"transferImage"};
+        for (std::uint32_t number : objectNumbers(window))
+            camera->postRequest(transferRequest, number);
+        run();
+        for (const Case& c : cases) {
+            EXPECT_EQ(appReadFile(c.victim), "victim") << c.name;
+            EXPECT_EQ(appReadFile(Camera::partialPath(c.victim.string())), "partial") << c.name;
+        }
+        camera->failing.clear();
+        camera->postRequest(disconnectRequest, 0);
+        run();
+    }
 }
 
 TEST_F(DispatcherTest, RequestsPostedWhileOneRunsAreCountedAndRun) {
