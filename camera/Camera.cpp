@@ -1,5 +1,7 @@
 #include "Camera.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -132,8 +134,25 @@ std::unique_ptr<unsigned char[]> Camera::allocateData(std::uint32_t size) {
     return buffer;
 }
 
+namespace {
+
+// Write only, deny writers, sequential, failures as codes.
+constexpr ULONG transferFileMode =
+    OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE | OPEN_FLAGS_SEQUENTIAL | OPEN_FLAGS_FAIL_ON_ERROR;
+
+bool endsWithPartialSuffix(const std::string& name) {
+    const std::string suffix = Camera::partialSuffix;
+    if (name.size() < suffix.size())
+        return false;
+    // Also on a file system that ignores case.
+    return std::equal(suffix.begin(), suffix.end(), name.end() - suffix.size(),
+                      [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+}
+
+} // namespace
+
 bool Camera::isPlainFileName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..")
+    if (name.empty() || name == "." || name == ".." || endsWithPartialSuffix(name))
         return false;
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')
@@ -141,27 +160,54 @@ bool Camera::isPlainFileName(const std::string& name) {
     return true;
 }
 
+std::string Camera::partialPath(const std::string& path) {
+    const std::string::size_type slash = path.find_last_of("/\\");
+    const std::string::size_type name = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, name) + "." + path.substr(name) + partialSuffix;
+}
+
+APIRET Camera::putInPlace(const std::string& path, bool replace) {
+    const std::string partial = partialPath(path);
+    return replace ? DosMoveReplacing(partial.c_str(), path.c_str())
+                   : DosMove(partial.c_str(), path.c_str());
+}
+
 Camera::TransferFile Camera::openTransferFile(const std::string& path, HFILE& file) {
     ConnectionSettings& settings = mainWindow->settings();
-    ULONG action = 0;
-    const ULONG ifExists =
-        settings.overwriteDuplicates ? OPEN_ACTION_REPLACE_IF_EXISTS : OPEN_ACTION_FAIL_IF_EXISTS;
-    const APIRET rc =
-        DosOpen(path.c_str(), &file, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW | ifExists,
-                OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE | OPEN_FLAGS_SEQUENTIAL |
-                    OPEN_FLAGS_FAIL_ON_ERROR,
-                nullptr);
-    if (rc == 0) {
-        transferFileOpened = true;
-        return TransferFile::opened;
-    }
+    const bool overwrite = settings.overwriteDuplicates;
     file = NULLHANDLE;
+    // The picture's own name is only looked at: it gets a file once the file is whole. Opened
+    // without being cut, it says whether it could be replaced.
+    ULONG action = 0;
+    HFILE existing = NULLHANDLE;
+    APIRET rc = DosOpen(path.c_str(), &existing, &action, 0, FILE_NORMAL,
+                        (overwrite ? OPEN_ACTION_OPEN_IF_EXISTS : OPEN_ACTION_FAIL_IF_EXISTS) |
+                            OPEN_ACTION_FAIL_IF_NEW,
+                        transferFileMode, nullptr);
+    if (rc == 0) {
+        DosClose(existing);
+    } else if (rc == ERROR_OPEN_FAILED) {
+        // The code alone does not tell an existing file from a missing one; the file system does.
+        FILESTATUS3 info{};
+        if (DosQueryPathInfo(path.c_str(), FIL_STANDARD, &info, sizeof info) != 0)
+            rc = 0;
+    }
+    if (rc == 0) {
+        // A partial file left by a run that was ended is replaced.
+        rc = DosOpen(partialPath(path).c_str(), &file, &action, 0, FILE_NORMAL,
+                     OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS, transferFileMode,
+                     nullptr);
+        if (rc == 0) {
+            transferFileOpened = true;
+            return TransferFile::opened;
+        }
+        file = NULLHANDLE;
+        log(std::string("Unable to create the image file."),
+            "...ERROR: DosOpen() returned rc==" + std::to_string(rc));
+        return TransferFile::failed;
+    }
     const std::string code = "...ERROR: DosOpen() returned rc==" + std::to_string(rc);
-    // The code alone does not tell an existing file from a device that would not open; the
-    // file system does.
-    FILESTATUS3 info{};
-    if (!settings.overwriteDuplicates &&
-        DosQueryPathInfo(path.c_str(), FIL_STANDARD, &info, sizeof info) == 0) {
+    if (!overwrite && rc == ERROR_OPEN_FAILED) {
         log(std::string("Image file already exists."), code);
         return TransferFile::exists;
     }
@@ -170,23 +216,31 @@ Camera::TransferFile Camera::openTransferFile(const std::string& path, HFILE& fi
 }
 
 bool Camera::saveTransferFile(HFILE& file, std::unique_ptr<unsigned char[]> buffer,
-                              std::uint32_t size) {
+                              std::uint32_t size, const std::string& path) {
     ULONG written = 0;
     DosWrite(file, buffer.get(), size, &written);
     buffer.reset();
-    // Bytes still held in the handle reach the disk only at the close; a full disk found then
-    // loses the picture as surely as a short write.
+    // Bytes still held in the handle reach the disk only now; a full disk found then loses the
+    // picture as surely as a short write. Synced before it takes the picture's name, the file
+    // is whole under that name even when the machine stops.
+    const APIRET flushRc = DosResetBuffer(file);
     const APIRET closeRc = DosClose(file);
     file = NULLHANDLE;
-    if (written == size && closeRc == 0) {
-        log(std::string("Finished transfering file."));
-        return true;
-    }
+    std::string error;
     if (written != size)
-        log(std::string("Unable to save the file."), "...ERROR: wrote " + std::to_string(written) +
-                                                         " of " + std::to_string(size) + " bytes");
-    else
-        log(std::string("Unable to save the file."),
-            "...ERROR: DosClose() returned rc==" + std::to_string(closeRc));
-    return false;
+        error =
+            "...ERROR: wrote " + std::to_string(written) + " of " + std::to_string(size) + " bytes";
+    else if (flushRc != 0)
+        error = "...ERROR: DosResetBuffer() returned rc==" + std::to_string(flushRc);
+    else if (closeRc != 0)
+        error = "...ERROR: DosClose() returned rc==" + std::to_string(closeRc);
+    else if (const APIRET rc = putInPlace(path, mainWindow->settings().overwriteDuplicates);
+             rc != 0)
+        error = "...ERROR: the file could not take its name, rc==" + std::to_string(rc);
+    if (!error.empty()) {
+        log(std::string("Unable to save the file."), error);
+        return false;
+    }
+    log(std::string("Finished transfering file."));
+    return true;
 }

@@ -78,17 +78,28 @@ public:
     // A buffer for size bytes from the camera, or null when size is over maxDataBytes or memory
     // is short.
     static std::unique_ptr<unsigned char[]> allocateData(std::uint32_t size);
-    // The camera names the file; only a name that stays a file in the transfer directory may be
-    // used on disk.
+    // The camera names the file; only a name that stays a file in the transfer directory, and
+    // that no partial file can have, may be used on disk.
     static bool isPlainFileName(const std::string& name);
-    // Creates path for writing, replacing a file there only when the settings allow. A file
-    // that is there while overwriting is off is `exists`; any other failure is `failed`. Both are
-    // logged with the system's code.
+    // A file being written waits under a name of its own until it is whole, so that a file under
+    // a picture's name holds the whole picture whatever ends the program: beside the final
+    // name, hidden, with a suffix that no camera file name may end in.
+    static constexpr const char* partialSuffix = ".zotra-part";
+    static std::string partialPath(const std::string& path);
+    // Puts the file at partialPath(path) under path; a file of that name is replaced only when
+    // `replace`. The system's code, 0 when done.
+    static APIRET putInPlace(const std::string& path, bool replace);
+    // Opens the partial file of path for writing once the settings allow the transfer: a file
+    // under path while overwriting is off is `exists`; one that could not be replaced, or a
+    // partial file that cannot be made, is `failed`. Both are logged with the system's code.
+    // Nothing under path itself changes.
     enum class TransferFile { opened, exists, failed };
     TransferFile openTransferFile(const std::string& path, HFILE& file);
-    // Writes size bytes, frees the buffer and closes the file, leaving file NULLHANDLE; true
-    // (and logged either way) when every byte reached the disk.
-    bool saveTransferFile(HFILE& file, std::unique_ptr<unsigned char[]> buffer, std::uint32_t size);
+    // Writes size bytes, frees the buffer, closes the file (leaving file NULLHANDLE) and puts it
+    // under path; true (and logged either way) when every byte reached the disk under that name.
+    // After a failure what was written stays in the partial file.
+    bool saveTransferFile(HFILE& file, std::unique_ptr<unsigned char[]> buffer, std::uint32_t size,
+                          const std::string& path);
 
     // No serial camera of either family holds a picture near this; a size that claims more is
     // broken, and holding it would take the program's memory for nothing.
@@ -123,8 +134,8 @@ public:
     // Written by both threads (queue button, dispatcher, port open and close).
     std::atomic<bool> purgeRequests{false};
     bool cardOpen = false;
-    // Set once the running transfer has created or replaced its target file: a failed
-    // transfer's file is deleted only then, so a file it never wrote stays as it was.
+    // Set once the running transfer has made its partial file: only then does a failed transfer
+    // leave a file to delete or to keep, and a file it never wrote stays as it was.
     bool transferFileOpened = false;
     // Written on the camera thread, read by the main window.
     std::atomic<bool> connected{false};

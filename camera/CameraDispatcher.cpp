@@ -182,9 +182,14 @@ void runTransferRequest(Camera& camera, std::uint32_t objectNumber) {
     camera.transferFileOpened = false;
     const bool transferred = camera.transferImage(objectNumber);
     camera.powerDown();
-    if (!transferred && settings.deleteFailedTransfers && camera.transferFileOpened &&
-        !path.empty())
-        DosDelete(path.c_str());
+    // What a failed transfer received waits in its partial file: deleted, or kept under the
+    // picture's name as the user asked.
+    if (!transferred && camera.transferFileOpened && !path.empty()) {
+        if (settings.deleteFailedTransfers)
+            DosDelete(Camera::partialPath(path).c_str());
+        else
+            Camera::putInPlace(path, settings.overwriteDuplicates);
+    }
     if (transferred)
         runPathScript(camera, settings.scriptAfterTransfer, settings.scriptAfterTransferName, path);
 }

@@ -53,6 +53,9 @@ bool KodakCamera::convertKdcFile(const std::string& path, std::uint32_t size) {
     // pick up an older file that differs only in case.
     const std::string source = endsWithKdc(path) ? path : base + ".kdc";
     const std::string target = base + ".jpg";
+    // Written beside its name and put under it once whole: an older JPEG stays until then, and
+    // none is ever cut short under its name.
+    const std::string partial = partialPath(target);
 
     bool result = false;
     HFILE sourceFile = NULLHANDLE;
@@ -80,7 +83,7 @@ bool KodakCamera::convertKdcFile(const std::string& path, std::uint32_t size) {
             result = true;
             log(std::string("Converting .KDC file to .JPG."));
             ICurrentThread::setPriority(ICurrentThread::regular, 0);
-            if (DosOpen(target.c_str(), &targetFile, &action, 0, FILE_NORMAL,
+            if (DosOpen(partial.c_str(), &targetFile, &action, 0, FILE_NORMAL,
                         OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
                         OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE | OPEN_FLAGS_SEQUENTIAL |
                             OPEN_FLAGS_FAIL_ON_ERROR,
@@ -95,7 +98,7 @@ bool KodakCamera::convertKdcFile(const std::string& path, std::uint32_t size) {
                     log(std::nullopt, std::string("ERROR: could not write jpeg header"));
                     DosClose(targetFile);
                     targetFile = NULLHANDLE;
-                    DosDelete(target.c_str());
+                    DosDelete(partial.c_str());
                     result = false;
                 } else {
                     unsigned char skipped[2];
@@ -133,16 +136,23 @@ bool KodakCamera::convertKdcFile(const std::string& path, std::uint32_t size) {
                                 writeRc = ERROR_DISK_FULL;
                         }
                     }
-                    // What the handle still holds reaches the disk only at the close.
+                    // What the handle still holds reaches the disk only now; synced, the file
+                    // is whole before it takes its name.
+                    const APIRET flushRc = DosResetBuffer(targetFile);
                     const APIRET closeRc = DosClose(targetFile);
                     targetFile = NULLHANDLE;
                     if (writeRc == 0)
-                        writeRc = closeRc;
-                    if (writeRc != 0) {
+                        writeRc = flushRc != 0 ? flushRc : closeRc;
+                    APIRET placeRc = 0;
+                    if (writeRc != 0)
                         // A truncated JPEG would pass for the picture; the .KDC stays.
                         log(std::nullopt,
                             "ERROR: could not write jpeg data, rc==" + std::to_string(writeRc));
-                        DosDelete(target.c_str());
+                    else if ((placeRc = putInPlace(target, true)) != 0)
+                        log(std::nullopt, "ERROR: the jpeg file could not take its name, rc==" +
+                                              std::to_string(placeRc));
+                    if (writeRc != 0 || placeRc != 0) {
+                        DosDelete(partial.c_str());
                         result = false;
                     }
                 }

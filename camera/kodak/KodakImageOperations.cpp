@@ -116,7 +116,7 @@ bool KodakCamera::transferImage(std::uint32_t objectNumber) {
                 asked = sendCommand(transferCommand) && sendPath(*this, cameraPath, payload);
             }
             if (asked && readData(buffer.get(), size, transferPacketBytes(cameraType))) {
-                if (saveTransferFile(file, std::move(buffer), size)) {
+                if (saveTransferFile(file, std::move(buffer), size, localPath)) {
                     record->markTransferred();
                     result = true;
                 }
@@ -155,59 +155,68 @@ bool readThumbnail(KodakCamera& camera, const ImageRecord& record, unsigned char
                            thumbnailPacketBytes);
 }
 
-} // namespace
+// Camera rows run top first, two 4-bit pixels per byte, the left one in the low bits.
+void paintGrayscale(unsigned char* bits, const unsigned char* data) {
+    for (int row = 0; row < thumbnailHeight; ++row) {
+        unsigned char* out = bits + (thumbnailHeight - 1 - row) * thumbnailRowBytes;
+        const unsigned char* in = data + row * grayscaleRowBytes;
+        for (int i = 0; i < grayscaleRowBytes; ++i) {
+            const unsigned char left = static_cast<unsigned char>((in[i] & 0x0F) * 17);
+            const unsigned char right = static_cast<unsigned char>((in[i] >> 4) * 17);
+            std::fill_n(out + 6 * i, 3, left);
+            std::fill_n(out + 6 * i + 3, 3, right);
+        }
+    }
+}
 
-bool KodakCamera::getGrayscaleThumbnail(std::uint32_t objectNumber) {
-    log("Retrieving grayscale thumbnail for image " + std::to_string(objectNumber) + ".");
+// Camera rows run top first in red, green, blue; ours bottom first in blue, green, red.
+void paintColour(unsigned char* bits, const unsigned char* data) {
+    for (int row = 0; row < thumbnailHeight; ++row) {
+        unsigned char* out = bits + (thumbnailHeight - 1 - row) * thumbnailRowBytes;
+        Camera::copyRgbAsBgr(out, data + row * thumbnailRowBytes, thumbnailWidth);
+    }
+}
+
+struct ThumbnailKind {
+    const char* word;       // in the status text
+    unsigned char argument; // argument byte 4 of the command
+    std::uint32_t bytes;
+    void (*paint)(unsigned char* bits, const unsigned char* data);
+};
+
+constexpr ThumbnailKind grayscaleThumbnail{"grayscale", 0, grayscaleThumbnailBytes, paintGrayscale};
+constexpr ThumbnailKind colourThumbnail{"colour", 1, colourThumbnailBytes, paintColour};
+
+// Both thumbnails: the status text, the record, the camera's bytes, then the record's bitmap,
+// painted under its lock and shown.
+bool fetchThumbnail(KodakCamera& camera, std::uint32_t objectNumber, const ThumbnailKind& kind) {
+    camera.log("Retrieving " + std::string(kind.word) + " thumbnail for image " +
+               std::to_string(objectNumber) + ".");
     ImageRecord* record = findImageRecord(objectNumber);
     if (!record)
         return false;
-    std::vector<unsigned char> data(grayscaleThumbnailBytes);
-    if (!readThumbnail(*this, *record, 0, data))
+    std::vector<unsigned char> data(kind.bytes);
+    if (!readThumbnail(camera, *record, kind.argument, data))
         return false;
     {
         std::lock_guard<std::mutex> hold(record->thumbnailLock);
         unsigned char* bits = record->paintableThumbnail();
         if (!bits)
             return false;
-        // Camera rows run top first, two 4-bit pixels per byte, the left one in the low bits.
-        for (int row = 0; row < thumbnailHeight; ++row) {
-            unsigned char* out = bits + (thumbnailHeight - 1 - row) * thumbnailRowBytes;
-            const unsigned char* in = data.data() + row * grayscaleRowBytes;
-            for (int i = 0; i < grayscaleRowBytes; ++i) {
-                const unsigned char left = static_cast<unsigned char>((in[i] & 0x0F) * 17);
-                const unsigned char right = static_cast<unsigned char>((in[i] >> 4) * 17);
-                std::fill_n(out + 6 * i, 3, left);
-                std::fill_n(out + 6 * i + 3, 3, right);
-            }
-        }
+        kind.paint(bits, data.data());
     }
     record->refresh();
     return true;
 }
 
+} // namespace
+
+bool KodakCamera::getGrayscaleThumbnail(std::uint32_t objectNumber) {
+    return fetchThumbnail(*this, objectNumber, grayscaleThumbnail);
+}
+
 bool KodakCamera::getColourThumbnail(std::uint32_t objectNumber) {
-    log("Retrieving colour thumbnail for image " + std::to_string(objectNumber) + ".");
-    ImageRecord* record = findImageRecord(objectNumber);
-    if (!record)
-        return false;
-    std::vector<unsigned char> data(colourThumbnailBytes);
-    if (!readThumbnail(*this, *record, 1, data))
-        return false;
-    {
-        std::lock_guard<std::mutex> hold(record->thumbnailLock);
-        unsigned char* bits = record->paintableThumbnail();
-        if (!bits)
-            return false;
-        // Camera rows run top first in red, green, blue; ours bottom first in blue, green, red.
-        for (int row = 0; row < thumbnailHeight; ++row) {
-            unsigned char* out = bits + (thumbnailHeight - 1 - row) * thumbnailRowBytes;
-            const unsigned char* in = data.data() + row * thumbnailRowBytes;
-            copyRgbAsBgr(out, in, thumbnailWidth);
-        }
-    }
-    record->refresh();
-    return true;
+    return fetchThumbnail(*this, objectNumber, colourThumbnail);
 }
 
 bool KodakCamera::deleteImage(std::uint32_t objectNumber) {

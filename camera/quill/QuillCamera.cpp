@@ -267,7 +267,7 @@ bool QuillCamera::transferImage(std::uint32_t objectNumber) {
         }
         if (buffer && setRegister(currentImageRegister, record->cameraNumber) &&
             readData(imageDataRegister, buffer.get(), *size)) {
-            if (saveTransferFile(file, std::move(buffer), *size)) {
+            if (saveTransferFile(file, std::move(buffer), *size, path)) {
                 record->markTransferred();
                 result = true;
             }
@@ -297,13 +297,15 @@ bool QuillCamera::getColourThumbnail(std::uint32_t objectNumber) {
     ConnectionSettings& settings = mainWindow->settings();
     const std::string name =
         settings.copyText(settings.directory) + thumbnailFileName(objectNumber);
+    // Written beside its name and put under it once whole, as a picture is.
+    const std::string partial = partialPath(name);
 
     bool fetched = false;
     bool wroteAll = false;
     HFILE file = NULLHANDLE;
     ULONG action = 0;
     const APIRET rc =
-        DosOpen(name.c_str(), &file, &action, 0, FILE_NORMAL,
+        DosOpen(partial.c_str(), &file, &action, 0, FILE_NORMAL,
                 OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS, fileOpenMode, nullptr);
     if (rc != 0) {
         log(std::string("Thumbnail file could not be opened."),
@@ -327,16 +329,22 @@ bool QuillCamera::getColourThumbnail(std::uint32_t objectNumber) {
         // Written bytes may reach the disk only now; a full disk found here is a lost file too.
         const APIRET flushRc = DosResetBuffer(file);
         const APIRET closeRc = DosClose(file);
+        APIRET placeRc = 0;
         if (wroteAll && flushRc != 0)
             log(std::string("Unable to save the thumbnail file."),
                 "...ERROR: DosResetBuffer() returned rc==" + std::to_string(flushRc));
         else if (wroteAll && closeRc != 0)
             log(std::string("Unable to save the thumbnail file."),
                 "...ERROR: DosClose() returned rc==" + std::to_string(closeRc));
+        else if (wroteAll && (placeRc = putInPlace(name, true)) != 0)
+            log(std::string("Unable to save the thumbnail file."),
+                "...ERROR: the file could not take its name, rc==" + std::to_string(placeRc));
         else if (wroteAll) {
             log(std::string("Finished transfering thumbnail."));
             fetched = true;
         }
+        if (!fetched)
+            DosDelete(partial.c_str());
     }
 
     if (!fetched) {

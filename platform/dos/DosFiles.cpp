@@ -3,6 +3,7 @@
 #include "DosInternal.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -489,6 +490,50 @@ APIRET DosDelete(PCSZ pszFile) {
     if (::unlink(path.c_str()) != 0)
         return dosPathError(errno, path);
     return NO_ERROR;
+}
+
+namespace {
+
+APIRET moveFile(PCSZ oldName, PCSZ newName, bool replace) {
+    if (!oldName || !newName)
+        return ERROR_INVALID_PARAMETER;
+    const std::string from = dosConvertSeparators(oldName);
+    const std::string to = dosConvertSeparators(newName);
+    int rc = 0;
+    if (replace) {
+        rc = ::rename(from.c_str(), to.c_str());
+    } else {
+        rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        // A file system that cannot refuse in the same step: look first. Only a file made in
+        // between by someone else can then be replaced.
+        if (rc != 0 && errno == EINVAL) {
+            struct stat info {};
+            if (::lstat(to.c_str(), &info) == 0)
+                errno = EEXIST;
+            else
+                rc = ::rename(from.c_str(), to.c_str());
+        }
+    }
+    if (rc == 0)
+        return NO_ERROR;
+    const int error = errno;
+    if (error == EEXIST || error == ENOTEMPTY)
+        return ERROR_ACCESS_DENIED;
+    if (error == ENOENT)
+        return dosParentDirectoryExists(from) && dosParentDirectoryExists(to)
+                   ? ERROR_FILE_NOT_FOUND
+                   : ERROR_PATH_NOT_FOUND;
+    return DosMapErrno(error);
+}
+
+} // namespace
+
+APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
+    return moveFile(pszOld, pszNew, false);
+}
+
+APIRET DosMoveReplacing(PCSZ pszOld, PCSZ pszNew) {
+    return moveFile(pszOld, pszNew, true);
 }
 
 APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf) {

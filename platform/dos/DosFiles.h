@@ -144,6 +144,17 @@ APIRET DosClose(HFILE hFile);
 // Deletes a file. Codes: 2 missing, 3 directory of the path missing, 5 a directory or no right.
 APIRET DosDelete(PCSZ pszFile);
 
+// Renames a file, also into another directory of the same file system. The new name must be
+// free: a file there stays as it was and the code is ERROR_ACCESS_DENIED (5), as the Control
+// Program has it. Codes: 2 the file is missing, 3 a directory of either path is missing, 5 also
+// no right, 87 a null name, others mapped. Never blocks for long.
+APIRET DosMove(PCSZ pszOld, PCSZ pszNew);
+
+// Not a Control Program service: as DosMove, but a file of the new name is replaced in the same
+// step, so that the name holds the old file or the new one at every moment, never neither and
+// never a mixture (rename(2)). A directory of the new name is not replaced (5).
+APIRET DosMoveReplacing(PCSZ pszOld, PCSZ pszNew);
+
 // Level FIL_STANDARD: fills the FILESTATUS3 block (cbInfoBuf >= 24): creation (birth time where
 // the file system keeps one, else last write), last access and last write in local time,
 // truncated to two seconds and clamped to 1980..2107; size and allocated size (clamped to 32

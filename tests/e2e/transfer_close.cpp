@@ -1,7 +1,7 @@
 // The built program closed while connected: the quit question answered Yes saves the position
 // and ends the process, at once before system version 20.40 and through the end of the main
-// loop from 20.40 on; and closed while a transfer is on the wire, the process ends cleanly,
-// though the camera thread is still in the middle of a request.
+// loop from 20.40 on; and ended while a transfer is on the wire, by Yes or by kill -9, the
+// process leaves no picture cut short under its name, and the next run transfers it whole.
 
 #include "transfer_fixture.h"
 
@@ -9,7 +9,11 @@
 
 #include "IProfile.h"
 
+#include <algorithm>
+#include <set>
+
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -36,23 +40,81 @@ private:
     int file_;
 };
 
-TEST_F(TransferE2e, QuittingMidTransferEndsTheProcessCleanly) {
-    transfer::Run result;
+// Waits, a bounded while, for a whole line of the program's debug log.
+bool logLineAppears(const std::string& line) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto lines = appCrLfLines(appReadFile("ZOTRA.LOG"));
+        if (std::find(lines.begin(), lines.end(), line) != lines.end())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::set<std::string> namesIn(const fs::path& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+struct Ending {
+    const char* name;
+    bool quit; // else the process is killed
+};
+
+class InterruptedTransfers : public TransferE2e, public ::testing::WithParamInterface<Ending> {};
+
+// The first run ends while DCP00001.JPG is on the wire: the quit question answered Yes, or
+// kill -9. No file under a picture's name may hold less than the picture, so a second run that
+// keeps existing files still transfers every picture whole.
+TEST_P(InterruptedTransfers, LeaveNoPictureCutShortAndTheNextRunTransfersItWhole) {
+    const Ending& ending = GetParam();
+    const std::string onTheWire = "Transfered 5120 of 87103 bytes.";
+    transfer::Run first;
     {
         CapturedStderr captured("stderr.txt");
-        result =
-            run({{"Auto Download Thumbnails", "0"}},
-                {"wait-log Connection established.", "wait-idle", "command 1061", "command 1052",
-                 "wait-log Transfered 5120 of 87103 bytes.", "answer yes", "close"},
-                {"--pace"});
+        CamsimProcess camera({"--model", "dc210", "--pace"});
+        std::vector<std::string> script{"wait-log Connection established.", "wait-idle",
+                                        "command 1061", "command 1052", "wait-log " + onTheWire};
+        if (ending.quit)
+            script.insert(script.end(), {"answer yes", "close"});
+        else
+            script.push_back("wait-idle");
+        first = transfer::runProgram(
+            transfer::iniText(camera.slavePath(), {{"Delete Failed Transfers", "1"}}), script, 900,
+            [&](pid_t pid) {
+                if (ending.quit)
+                    return;
+                EXPECT_TRUE(logLineAppears(onTheWire));
+                ::kill(pid, SIGKILL);
+            });
     }
-    const std::string errors = appReadFile("stderr.txt");
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("pure virtual"), std::string::npos) << errors;
-    // The picture on the wire is cut off; none of the queued ones was started.
-    EXPECT_LT(fs::file_size("pics/DCP00001.JPG"), 87103u);
+    if (ending.quit) {
+        EXPECT_EQ(first.exitCode, 0) << "script stopped at: " << first.value("failed", "line");
+        const std::string errors = appReadFile("stderr.txt");
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("pure virtual"), std::string::npos) << errors;
+    }
+    // The picture on the wire left nothing under its name; none of the queued ones started.
+    EXPECT_FALSE(fs::exists("pics/DCP00001.JPG"));
     EXPECT_FALSE(fs::exists("pics/DCP00002.JPG"));
+
+    run({{"Overwrite Duplicates", "0"}, {"Auto Transfer Images", "1"}},
+        {"wait-log Connection established.", "wait-idle", "command 1051", "wait-idle", "close"});
+    std::set<std::string> expected{"DCP00003.jpg"};
+    for (const auto& picture : pictures) {
+        expectTransferred(picture);
+        expected.insert(picture.fileName());
+    }
+    // Nothing of the interrupted run is left beside the pictures.
+    EXPECT_EQ(namesIn("pics"), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Endings, InterruptedTransfers,
+                         ::testing::Values(Ending{"QuitYes", true}, Ending{"Killed", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransferE2e, QuittingWhileConnectedAsksThenSavesAndEndsByTheSystemVersion) {
     struct Case {

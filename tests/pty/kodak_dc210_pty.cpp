@@ -145,7 +145,9 @@ TEST_F(Dc210PtyTest, ACameraThatFallsSilentMidTransferFailsItCleanly) {
     ImageRecord& r = record(0);
     EXPECT_FALSE(camera->transferImage(r.objectNumber));
     EXPECT_EQ(window.statusTexts().back(), "Unable to transfer file.");
-    EXPECT_EQ(fs::file_size(folder / r.fileName), 0u);
+    // Nothing takes the picture's name; the partial file waits, empty, for the dispatcher.
+    EXPECT_FALSE(fs::exists(folder / r.fileName));
+    EXPECT_EQ(fs::file_size(Camera::partialPath((folder / r.fileName).string())), 0u);
     EXPECT_TRUE(window.hasLine("...finished reading 1024 of " + r.sizeText));
     // The next request ends in its own time-out instead of waiting for ever.
     EXPECT_FALSE(camera->getColourThumbnail(record(1).objectNumber));

@@ -5,16 +5,17 @@
 
 #include <stdexcept>
 
-int fileReplacementsDuring(const std::filesystem::path& directory, const std::string& name,
-                           const std::function<void()>& action) {
+FileNameEvents fileNameEventsDuring(const std::filesystem::path& directory, const std::string& name,
+                                    const std::function<void()>& action) {
     int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     // Identical events in a row are merged into one: the creations of the temporary files in
     // between keep each replacement apart.
-    if (watcher < 0 || ::inotify_add_watch(watcher, directory.c_str(),
-                                           IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE) < 0)
+    if (watcher < 0 ||
+        ::inotify_add_watch(watcher, directory.c_str(),
+                            IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE | IN_MODIFY) < 0)
         throw std::runtime_error("cannot watch " + directory.string());
     action();
-    int count = 0;
+    FileNameEvents events;
     alignas(inotify_event) char buffer[65536];
     for (;;) {
         ssize_t n = ::read(watcher, buffer, sizeof buffer);
@@ -22,11 +23,20 @@ int fileReplacementsDuring(const std::filesystem::path& directory, const std::st
             break;
         for (char* at = buffer; at < buffer + n;) {
             auto* event = reinterpret_cast<inotify_event*>(at);
-            if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && name == event->name)
-                ++count;
+            if (event->len > 0 && name == event->name) {
+                if ((event->mask & IN_MOVED_TO) != 0)
+                    ++events.putInPlace;
+                if ((event->mask & (IN_CREATE | IN_MODIFY)) != 0)
+                    ++events.writtenInPlace;
+            }
             at += sizeof(inotify_event) + event->len;
         }
     }
     ::close(watcher);
-    return count;
+    return events;
+}
+
+int fileReplacementsDuring(const std::filesystem::path& directory, const std::string& name,
+                           const std::function<void()>& action) {
+    return fileNameEventsDuring(directory, name, action).putInPlace;
 }

@@ -4,6 +4,7 @@
 // every virtual operation the dispatcher calls and answers from a table; the main loop runs the
 // camera's queue until the queue counter is back at "0".
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -49,7 +50,8 @@ public:
     bool powerSessions = false;
     // What getImageList puts into the container, in directory order.
     std::vector<std::string> imageNames;
-    // transferImage writes the target file before it answers.
+    // transferImage makes its partial file, as a driver does, and writes "partial" into it
+    // before it answers.
     bool transferWritesFile = false;
     // Called at the start of every operation, with its call text.
     std::function<void(const std::string&)> onCall;
@@ -108,7 +110,10 @@ public:
     bool transferImage(std::uint32_t objectNumber) override {
         if (transferWritesFile) {
             if (ImageRecord* found = findImageRecord(objectNumber)) {
-                std::ofstream(mainWindow->settings().directory + found->fileName) << "partial";
+                // Where the platform puts it: a backslash separates too.
+                std::string path = partialPath(mainWindow->settings().directory + found->fileName);
+                std::replace(path.begin(), path.end(), '\\', '/');
+                std::ofstream(path) << "partial";
                 transferFileOpened = true;
             }
         }

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
+#include "AppTestSupport.h"
 #include "CameraRequest.h"
 #include "IFlyOverHelpHandler.h"
 #include "ITestSupport.h"
@@ -384,17 +386,46 @@ protected:
     fs::path directory;
 };
 
-TEST_F(TransferFiles, AFailedTransferLeavesOrDeletesItsPartialFile) {
-    for (int deleteFailed : {0, 1}) {
-        window.settings().deleteFailedTransfers = deleteFailed;
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// What a failed transfer received waits in its partial file: "Delete Failed Transfers" deletes
+// it and leaves an older file of the name as it was; without it, it takes the picture's name.
+// Either way no partial file stays behind.
+TEST_F(TransferFiles, AFailedTransferDeletesOrKeepsWhatItReceived) {
+    const struct {
+        int deleteFailed;
+        const char* older; // a file of the picture's name before the transfer, or null
+        const char* after; // what the name holds afterwards, or null for nothing
+    } cases[] = {
+        {1, nullptr, nullptr},
+        {1, "older", "older"},
+        {0, nullptr, "partial"},
+        {0, "older", "partial"},
+    };
+    window.settings().overwriteDuplicates = 1;
+    const fs::path picture = directory / "transfer" / "PART.JPG";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.deleteFailed) + (c.older ? " older" : ""));
+        window.settings().deleteFailedTransfers = c.deleteFailed;
+        fs::remove(picture);
+        if (c.older)
+            std::ofstream(picture) << c.older;
         connect({"PART.JPG"});
         camera->transferWritesFile = true;
         camera->failing = {"transferImage"};
         camera->postRequest(transferRequest, objectNumbers(window)[0]);
         run();
-        EXPECT_EQ(fs::exists(directory / "transfer" / "PART.JPG"), deleteFailed == 0)
-            << "deleteFailedTransfers " << deleteFailed;
-        fs::remove(directory / "transfer" / "PART.JPG");
+        if (c.after) {
+            EXPECT_EQ(namesIn(directory / "transfer"), std::set<std::string>{"PART.JPG"});
+            EXPECT_EQ(appReadFile(picture), c.after);
+        } else {
+            EXPECT_TRUE(fs::is_empty(directory / "transfer"));
+        }
         camera->failing.clear();
         camera->postRequest(disconnectRequest, 0);
         run();
@@ -412,10 +443,9 @@ TEST_F(TransferFiles, AMissingRecordDeletesNothing) {
     EXPECT_TRUE(fs::exists(directory / "transfer" / "KEEP.JPG"));
 }
 
-// Names a camera might send that would reach beyond the transfer directory: a failed transfer
-// must not delete whatever such a name points at.
+// Names a camera might send that would reach beyond the transfer directory: whatever a failed
+// transfer left, the dispatcher neither deletes nor moves anything such a name points at.
 TEST_F(TransferFiles, HostileNamesNeverBecomeAPathToDelete) {
-    window.settings().deleteFailedTransfers = 1;
     fs::create_directories(directory / "transfer" / "sub");
     struct Case {
         std::string name;
@@ -428,18 +458,28 @@ TEST_F(TransferFiles, HostileNamesNeverBecomeAPathToDelete) {
         {"CTRL\x01.JPG", directory / "transfer" / "CTRL\x01.JPG"},
     };
     std::vector<std::string> names;
-    for (const Case& c : cases) {
-        names.push_back(c.name);
-        if (!fs::exists(c.victim))
-            std::ofstream(c.victim) << "victim";
-    }
-    connect(names);
-    camera->failing = {"transferImage"};
-    for (std::uint32_t number : objectNumbers(window))
-        camera->postRequest(transferRequest, number);
-    run();
     for (const Case& c : cases)
-        EXPECT_TRUE(fs::exists(c.victim)) << c.name;
+        names.push_back(c.name);
+    for (int deleteFailed : {1, 0}) {
+        SCOPED_TRACE(deleteFailed);
+        window.settings().deleteFailedTransfers = deleteFailed;
+        for (const Case& c : cases)
+            std::ofstream(c.victim) << "victim";
+        connect(names);
+        // As a driver that wrote the file the name points at would.
+        camera->transferWritesFile = true;
+        camera->failing = {"transferImage"};
+        for (std::uint32_t number : objectNumbers(window))
+            camera->postRequest(transferRequest, number);
+        run();
+        for (const Case& c : cases) {
+            EXPECT_EQ(appReadFile(c.victim), "victim") << c.name;
+            EXPECT_EQ(appReadFile(Camera::partialPath(c.victim.string())), "partial") << c.name;
+        }
+        camera->failing.clear();
+        camera->postRequest(disconnectRequest, 0);
+        run();
+    }
 }
 
 TEST_F(DispatcherTest, RequestsPostedWhileOneRunsAreCountedAndRun) {

@@ -152,6 +152,52 @@ TEST_F(DosFiles, BackslashesSeparateAndSmallWritesReachTheFileOnClose) {
     EXPECT_FALSE(fs::exists(path("sub/out.jpg")));
 }
 
+// A move either puts the file under the new name whole or changes nothing; only the replacing
+// move takes the place of a file there.
+TEST_F(DosFiles, MovesTakeANameOnlyWhenFreeOrWhenAskedToReplace) {
+    const struct {
+        const char* what;
+        bool replacing;
+        const char* to;     // relative to the test folder; "\\" separates too
+        const char* before; // what the new name holds first: null for nothing, "/" a directory
+        APIRET rc;
+    } cases[] = {
+        {"free name", false, "sub\\new", nullptr, NO_ERROR},
+        {"taken name", false, "sub/new", "older", ERROR_ACCESS_DENIED},
+        {"taken by a directory", false, "sub/new", "/", ERROR_ACCESS_DENIED},
+        {"replacing, free name", true, "sub/new", nullptr, NO_ERROR},
+        {"replacing, taken name", true, "sub/new", "older", NO_ERROR},
+        {"replacing a directory", true, "sub/new", "/", ERROR_ACCESS_DENIED},
+        {"missing directory", false, "missing/new", nullptr, ERROR_PATH_NOT_FOUND},
+        {"replacing, missing directory", true, "missing/new", nullptr, ERROR_PATH_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir / "sub");
+        fs::create_directory(dir / "sub");
+        put(path("old"), "moved");
+        if (c.before && std::string(c.before) == "/")
+            fs::create_directories(dir / "sub" / "new" / "inner");
+        else if (c.before)
+            put(path("sub/new"), c.before);
+        const std::string to = path(c.to);
+        EXPECT_EQ((c.replacing ? DosMoveReplacing : DosMove)(path("old").c_str(), to.c_str()), c.rc)
+            << c.what;
+        if (c.rc == NO_ERROR) {
+            EXPECT_FALSE(fs::exists(path("old"))) << c.what;
+            EXPECT_EQ(contents(path("sub/new")), "moved") << c.what;
+        } else {
+            EXPECT_EQ(contents(path("old")), "moved") << c.what;
+            if (c.before && std::string(c.before) != "/") {
+                EXPECT_EQ(contents(path("sub/new")), c.before) << c.what;
+            }
+        }
+    }
+    EXPECT_EQ(DosMove(path("absent").c_str(), path("new").c_str()), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(DosMoveReplacing(path("absent").c_str(), path("new").c_str()), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(DosMove(nullptr, path("new").c_str()), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosMoveReplacing(path("old").c_str(), nullptr), ERROR_INVALID_PARAMETER);
+}
+
 TEST_F(DosFiles, InvalidHandlesAreRefused) {
     HFILE hf;
     ULONG action;

@@ -274,8 +274,8 @@ TEST_F(QuillHostileTest, AThumbnailFileThatCannotBeFlushedIsAFailedThumbnail) {
     EXPECT_EQ(texts.back(), "Unable to transfer thumbnail.");
     EXPECT_EQ(window.countLinesStartingWith("...ERROR: DosResetBuffer() returned rc=="), 1);
     EXPECT_FALSE(window.hasLine("Creating thumbnail bitmap."));
-    // A truncated file is not kept, even with keepThumbnails.
-    EXPECT_FALSE(fs::exists(folder / "t0000001.jpg"));
+    // A truncated file is not kept, even with keepThumbnails, not even as a partial file.
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 // --- Listings --------------------------------------------------------------------------------

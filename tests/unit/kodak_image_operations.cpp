@@ -10,6 +10,7 @@
 
 #include "CameraRequest.h"
 #include "DriverTestFiles.h"
+#include "FileReplacements.h"
 #include "ICustomButton.h"
 #include "TestCameras.h"
 #include "camsim/Kdc.h"
@@ -72,6 +73,7 @@ TEST_F(ImageOperationsTest, ATransferWritesTheCamerasBytesWithTheImagesDateAndTh
     line.insert(line.end(), {0xD2, 0xD2, 0xD2, 0xD2});
     EXPECT_EQ(port().written(), line);
     EXPECT_EQ(fileBytes(folder / "DCP00001.JPG"), data);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 
     struct stat info {};
     ASSERT_EQ(::stat((folder / "DCP00001.JPG").c_str(), &info), 0);
@@ -146,10 +148,15 @@ TEST_F(ImageOperationsTest, AnExistingFileIsReplacedOnlyWithOverwriteDuplicates)
     EXPECT_TRUE(window.hasLine("...ERROR: DosOpen() returned rc==110"));
     EXPECT_EQ(pixelBgr(record, 0, thumbnailHeight - 1), (Bytes{204, 204, 204}));
 
+    // Replaced in one step by the whole new file: the name never holds less than a picture.
     settings().overwriteDuplicates = 1;
     scriptTransfer("DCP00001.JPG", pattern(100));
-    EXPECT_TRUE(camera->transferImage(record.objectNumber));
+    const FileNameEvents events = fileNameEventsDuring(
+        folder, "DCP00001.JPG", [&] { EXPECT_TRUE(camera->transferImage(record.objectNumber)); });
+    EXPECT_EQ(events.writtenInPlace, 0);
+    EXPECT_EQ(events.putInPlace, 1);
     EXPECT_EQ(fileBytes(folder / "DCP00001.JPG"), pattern(100));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     expectScriptDone();
 }
 
@@ -178,9 +185,14 @@ struct FailedTransferCase {
 class FailedTransfers : public ImageOperationsTest,
                         public ::testing::WithParamInterface<FailedTransferCase> {};
 
-TEST_P(FailedTransfers, LeaveAnEmptyFileAndTheLinkWorkingForTheNextRequest) {
+// What came (nothing: the file is written only once the whole image is in) waits in the partial
+// file for the dispatcher; an older file of the name, which overwriting would replace, stays.
+TEST_P(FailedTransfers, LeaveTheNameAloneAndTheLinkWorkingForTheNextRequest) {
     const FailedTransferCase& c = GetParam();
     const Bytes data = pattern(2000);
+    const Bytes older = pattern(300, 99);
+    settings().overwriteDuplicates = 1;
+    writeFile(folder / "DCP00001.JPG", older);
     ImageRecord& record = addRecord("DCP00001.JPG", 2000);
     record.markTransferring();
     if (!c.acknowledge) {
@@ -197,8 +209,10 @@ TEST_P(FailedTransfers, LeaveAnEmptyFileAndTheLinkWorkingForTheNextRequest) {
     }
     EXPECT_FALSE(camera->transferImage(record.objectNumber));
     EXPECT_EQ(window.statusTexts().back(), "Unable to transfer file.");
-    EXPECT_TRUE(fs::exists(folder / "DCP00001.JPG"));
-    EXPECT_EQ(fs::file_size(folder / "DCP00001.JPG"), 0u);
+    EXPECT_EQ(fileBytes(folder / "DCP00001.JPG"), older);
+    const fs::path partial = Camera::partialPath((folder / "DCP00001.JPG").string());
+    ASSERT_TRUE(fs::exists(partial));
+    EXPECT_EQ(fs::file_size(partial), 0u);
     EXPECT_EQ(pixelBgr(record, 0, thumbnailHeight - 1), (Bytes{255, 0, 0})); // still blue
     const auto progress = window.progressCalls();
     if (!progress.empty()) {
@@ -255,14 +269,27 @@ TEST_F(ImageOperationsTest, ADiskThatFillsDuringTheWriteFailsTheTransfer) {
     EXPECT_EQ(texts.back(), "Unable to transfer file.");
     EXPECT_TRUE(window.hasLine("...ERROR: wrote 50000 of 100000 bytes"));
     EXPECT_EQ(pixelBgr(record, 0, thumbnailHeight - 1), (Bytes{204, 204, 204}));
+    // Cut short, it never takes the picture's name.
+    EXPECT_FALSE(fs::exists(folder / "DCP00001.JPG"));
+    EXPECT_EQ(fs::file_size(Camera::partialPath((folder / "DCP00001.JPG").string())), 50000u);
     expectScriptDone();
 }
 
+// Nor one that a partial file of another picture could have.
 TEST_F(ImageOperationsTest, ANameThatWouldLeaveTheDirectoryIsNeverUsed) {
     fs::create_directories(folder / "inner");
     settings().directory = (folder / "inner").string() + "/";
-    const std::vector<std::string> names{"../x.JPG", "..\\x.JPG", "a/b.JPG",   ".",        "..",
-                                         "",         "A\x01.JPG", "A\x1B.JPG", "A\x7F.JPG"};
+    const std::vector<std::string> names{"../x.JPG",
+                                         "..\\x.JPG",
+                                         "a/b.JPG",
+                                         ".",
+                                         "..",
+                                         "",
+                                         "A\x01.JPG",
+                                         "A\x1B.JPG",
+                                         "A\x7F.JPG",
+                                         ".x.JPG.zotra-part",
+                                         "x.JPG.ZOTRA-PART"};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         window.clearRecords();

@@ -13,6 +13,7 @@
 #include "DC210Camera.h"
 #include "DriverTestFiles.h"
 #include "FakeMainWindow.h"
+#include "FileReplacements.h"
 #include "camsim/Jpeg.h"
 #include "camsim/Kdc.h"
 #include "camsim/Samples.h"
@@ -129,6 +130,7 @@ TEST_F(KdcConversionTest, ReadsTheDownloadedFileWhateverTheCaseAndPrefersItToALo
     EXPECT_EQ(fileBytes(folder / "DCP00003.jpg"), expected);
 }
 
+// The JPEG is written beside its name and takes it whole, in one step.
 TEST_F(KdcConversionTest, ReplacesAnExistingJpegAndReportsProgressEvery1000Bytes) {
     writeFile(folder / "DCP00003.jpg", Bytes(99999, 0x55));
     Bytes data(2600);
@@ -136,23 +138,31 @@ TEST_F(KdcConversionTest, ReplacesAnExistingJpegAndReportsProgressEvery1000Bytes
         data[i] = static_cast<unsigned char>(i);
     const Bytes source = kdcFile(data);
     writeFile(folder / "DCP00003.KDC", source);
-    ASSERT_TRUE(convert("DCP00003.KDC", source.size()));
+    const FileNameEvents events = fileNameEventsDuring(
+        folder, "DCP00003.jpg", [&] { ASSERT_TRUE(convert("DCP00003.KDC", source.size())); });
+    EXPECT_EQ(events.writtenInPlace, 0);
+    EXPECT_EQ(events.putInPlace, 1);
     EXPECT_EQ(fs::file_size(folder / "DCP00003.jpg"), 20u + 2600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
     const unsigned long total = source.size() - headerBytes;
     EXPECT_EQ(window.progressCalls(), (std::vector<std::pair<unsigned long, unsigned long>>{
                                           {1000, total}, {2000, total}, {0, 0}}));
 }
 
 // A file size limit stands in for a disk that fills while the JPEG is written: whether the write
-// or the close finds it, no truncated JPEG stays behind and the .KDC is kept as it was.
+// or the close finds it, no truncated JPEG stays behind, an older one of the name is left as it
+// was, and the .KDC is kept as it was.
 TEST_F(KdcConversionTest, AFailedWriteRemovesThePartialJpegAndKeepsTheKdc) {
     const Bytes source = kdcFile(pattern(200000));
     writeFile(folder / "DCP00003.KDC", source);
+    const Bytes older = pattern(300, 99);
+    writeFile(folder / "DCP00003.jpg", older);
     const bool result =
         withFileSizeLimit(50000, [&] { return convert("DCP00003.KDC", source.size()); });
 
     EXPECT_FALSE(result);
-    EXPECT_FALSE(fs::exists(folder / "DCP00003.jpg"));
+    EXPECT_EQ(fileBytes(folder / "DCP00003.jpg"), older);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
     EXPECT_EQ(fileBytes(folder / "DCP00003.KDC"), source);
     EXPECT_EQ(window.countLinesStartingWith("ERROR: could not write jpeg data"), 1);
     EXPECT_EQ(window.progressCalls().back(), (std::pair<unsigned long, unsigned long>(0, 0)));

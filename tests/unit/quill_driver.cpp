@@ -8,6 +8,7 @@
 
 #include "CameraThread.h"
 #include "DriverTestFiles.h"
+#include "FileReplacements.h"
 #include "ICnrCtl.h"
 #include "ICustomButton.h"
 #include "ImageRecord.h"
@@ -130,6 +131,7 @@ TEST_F(QuillDriverTest, ATransferWritesTheCamerasBytesWithTheImagesDateAndTheRed
     ASSERT_TRUE(camera->transferImage(2));
     expectScriptDone();
     EXPECT_EQ(fileBytes(folder / "00000002.jpg"), data);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 
     struct stat info {};
     ASSERT_EQ(::stat((folder / "00000002.jpg").c_str(), &info), 0);
@@ -177,11 +179,14 @@ TEST_F(QuillDriverTest, AnExistingFileIsLeftAloneWithoutOverwriteDuplicates) {
     EXPECT_EQ(pixelBgr(*records(window)[0], 0, thumbnailHeight - 1), (Bytes{204, 204, 204}));
     EXPECT_EQ(queueCount(), "0");
 
-    // With overwriting on, the camera's bytes replace the old file.
+    // With overwriting on, the camera's bytes replace the old file, in one step and whole.
     settings().overwriteDuplicates = 1;
     port().expect(selectImage(1), {0x06});
     scriptData(port(), readDataRequest(0x0E), pattern(100));
-    ASSERT_TRUE(camera->transferImage(1));
+    const FileNameEvents events = fileNameEventsDuring(
+        folder, "00000001.jpg", [&] { ASSERT_TRUE(camera->transferImage(1)); });
+    EXPECT_EQ(events.writtenInPlace, 0);
+    EXPECT_EQ(events.putInPlace, 1);
     EXPECT_EQ(fileBytes(folder / "00000001.jpg"), pattern(100));
     expectScriptDone();
 }
@@ -227,9 +232,12 @@ TEST_P(FailedTransfers, EndWithTheFailureText) {
     EXPECT_FALSE(camera->transferImage(c.objectNumber));
     expectScriptDone();
     EXPECT_EQ(window.statusTexts().back(), "Unable to transfer file.");
-    EXPECT_EQ(fs::exists(folder / "00000001.jpg"), c.fileMade);
+    // What came waits, for the dispatcher, in the partial file; nothing takes the name.
+    EXPECT_FALSE(fs::exists(folder / "00000001.jpg"));
+    const fs::path partial = Camera::partialPath((folder / "00000001.jpg").string());
+    EXPECT_EQ(fs::exists(partial), c.fileMade);
     if (c.fileMade) {
-        EXPECT_EQ(fs::file_size(folder / "00000001.jpg"), 0u);
+        EXPECT_EQ(fs::file_size(partial), 0u);
     }
     EXPECT_EQ(pixelBgr(record, 0, thumbnailHeight - 1), (Bytes{204, 204, 204}));
     EXPECT_EQ(queueCount(), "0");
@@ -381,7 +389,11 @@ TEST_F(QuillDriverTest, TheThumbnailFileStaysOnlyWithKeepThumbnails) {
     const Bytes jfif = solidJpeg(80, 60, 10, 20, 30);
     settings().keepThumbnails = 1;
     scriptThumbnail(2, jfif);
-    ASSERT_TRUE(camera->getColourThumbnail(12));
+    // It takes its name only once whole.
+    const FileNameEvents events = fileNameEventsDuring(
+        folder, "t0000012.jpg", [&] { ASSERT_TRUE(camera->getColourThumbnail(12)); });
+    EXPECT_EQ(events.writtenInPlace, 0);
+    EXPECT_EQ(events.putInPlace, 1);
     EXPECT_EQ(fileBytes(folder / "t0000012.jpg"), jfif);
 
     settings().keepThumbnails = 0;
@@ -470,7 +482,7 @@ TEST_F(QuillDriverTest, AFailedThumbnailLeavesNoFile) {
     port().expect(selectImage(1), {0x06});
     scriptRegister(port(), 13, 0xFFFFFFF0);
     EXPECT_FALSE(camera->getColourThumbnail(1));
-    EXPECT_FALSE(fs::exists(folder / "t0000001.jpg"));
+    EXPECT_TRUE(fs::is_empty(folder)); // no partial file either
     expectScriptDone();
 }
 
