@@ -14,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzcamera::Bench& bench = harness.bench;
     QuillCamera* camera = harness.camera.get();
     bench.begin(data, size);
-    if (!camera->openPort(9600))
+    if (!camera->openPort(9600)) {
+        bench.finish();
         return 0;
+    }
     camera->powerUp();
     std::uint32_t value = 0;
     camera->readRegister(12, value);
@@ -31,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     camera->setSpeed(38400);
     camera->powerDown();
     camera->closePort();
-    bench.trace();
+    bench.finish();
     return 0;
 }
