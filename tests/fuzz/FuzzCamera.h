@@ -164,6 +164,10 @@ public:
             std::fprintf(stderr, "  log: %s\n", line.c_str());
         for (const std::string& text : window.statusTexts())
             std::fprintf(stderr, "  status: %s\n", text.c_str());
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+            std::fprintf(stderr, "  file: %s (%ju bytes)\n", entry.path().filename().c_str(),
+                         static_cast<std::uintmax_t>(entry.file_size(ignored)));
     }
 
     // A 8.3 camera name reaches these as "../ABCDE.JPG" and "../../AB.JPG".
