@@ -4,8 +4,8 @@
 // replies, a main window with a scratch transfer directory, and the in-memory port under "COM1"
 // that answers each write of the host with the next reply, whatever the host wrote.
 //
-// Input layout: a settings byte, then replies, each a 2-byte little-endian length (cut to what
-// is left) and that many bytes.
+// Input layout: a settings byte (the bits' meaning is Bench::prepare's), then replies, each a
+// 2-byte little-endian length (cut to what is left) and that many bytes.
 //
 // Whatever the camera sends, nothing may appear, change or vanish outside the transfer
 // directory; a harness that finds otherwise aborts, so libFuzzer keeps the input and a replay
@@ -113,6 +113,7 @@ public:
         settings.deleteAfterTransfer = 1;
         settings.deleteFailedTransfers = 1;
         settings.pauseBetweenCommands = 0;
+        // A script would start a process per request; none runs here.
         settings.scriptAfterConnecting = 0;
         settings.scriptAfterTransfer = 0;
         settings.scriptAfterDelete = 0;

@@ -219,8 +219,8 @@ private:
     Bytes consumed;
 };
 
-// At the end of a session: every picture's file in the directory holds what the camera sent, and only a picture
-// some transfer delivered whole has one.
+// At the end of a session: every picture's file in the directory holds what the camera sent, and
+// only a picture some transfer delivered whole has one.
 inline void checkTransferDirectory(const ReferenceCamera& camera, const Bench& bench) {
     if (camera.checksumDefeated)
         return;
