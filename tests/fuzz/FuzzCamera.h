@@ -72,8 +72,10 @@ public:
         std::filesystem::create_directories(folder);
         for (const std::filesystem::path& file : sentinels())
             std::ofstream(file, std::ios::binary) << sentinelText;
+        current = this;
     }
     ~Bench() {
+        current = nullptr;
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     }
@@ -177,6 +179,9 @@ public:
     }
     static constexpr const char* sentinelText = "not the program's";
 
+    // The run's bench, whose trace a finding shows.
+    static inline const Bench* current = nullptr;
+
     RecordingWindow window;
     std::filesystem::path root;
     std::filesystem::path folder;
@@ -184,6 +189,8 @@ public:
 };
 
 inline void fail(const std::string& finding) {
+    if (Bench::current)
+        Bench::current->trace();
     std::fprintf(stderr, "FUZZ ORACLE: %s\n", finding.c_str());
     std::fflush(stderr);
     std::abort();

@@ -220,7 +220,7 @@ private:
 };
 
 // At the end of a session: every picture's file in the directory holds what the camera sent, and
-// only a picture some transfer delivered whole has one.
+// only a picture with bytes that some transfer delivered whole has one.
 inline void checkTransferDirectory(const ReferenceCamera& camera, const Bench& bench) {
     if (camera.checksumDefeated)
         return;
@@ -233,7 +233,8 @@ inline void checkTransferDirectory(const ReferenceCamera& camera, const Bench& b
             continue;
         std::ifstream in(path, std::ios::binary);
         const Bytes held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!picture.delivered)
+        // An empty picture whose one empty packet never came is still its empty file.
+        if (!picture.delivered && !picture.bytes.empty())
             fail(picture.fileName + " is in the transfer directory though the camera never " +
                  "finished sending it");
         if (held != picture.bytes)
