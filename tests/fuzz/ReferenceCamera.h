@@ -16,12 +16,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "CameraRequest.h"
 #include "ConnectionSettings.h"
+#include "DosDeviceDouble.h"
 #include "FuzzCamera.h"
 #include "PortDouble.h"
 
@@ -273,6 +275,21 @@ inline void runReferenceSession(Camera& driver, Bench& bench, ReferenceCamera& c
     driver.postRequest(disconnectRequest, 0);
     drain(driver, bench);
     checkTransferDirectory(camera, bench);
+}
+
+// One input against a reference camera of the driver's family (Reference, built from the input
+// and the transfer directory).
+template <class Driver, class Reference>
+void fuzzReference(std::uint16_t cameraType, const std::uint8_t* data, std::size_t size) {
+    static Harness<Driver> harness(cameraType);
+    Bench& bench = harness.bench;
+    bench.prepare(data, size);
+    const ReferenceInput input = referenceInput(data, size);
+    auto camera = std::make_shared<Reference>(input, bench.folder);
+    DosInstallDeviceDouble("COM1", camera);
+    runReferenceSession(*harness.camera, bench, *camera, input);
+    DosRemoveDeviceDouble("COM1");
+    bench.finish();
 }
 
 } // namespace fuzzcamera

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -232,14 +231,6 @@ private:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static fuzzcamera::Harness<DC210Camera> harness(kodakDC210);
-    fuzzcamera::Bench& bench = harness.bench;
-    bench.prepare(data, size);
-    const fuzzcamera::ReferenceInput input = fuzzcamera::referenceInput(data, size);
-    auto camera = std::make_shared<DC210Reference>(input, bench.folder);
-    DosInstallDeviceDouble("COM1", camera);
-    fuzzcamera::runReferenceSession(*harness.camera, bench, *camera, input);
-    DosRemoveDeviceDouble("COM1");
-    bench.finish();
+    fuzzcamera::fuzzReference<DC210Camera, DC210Reference>(kodakDC210, data, size);
     return 0;
 }

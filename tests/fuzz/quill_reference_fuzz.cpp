@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -210,14 +209,6 @@ private:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static fuzzcamera::Harness<QuillCamera> harness(sanyoVPCDSC);
-    fuzzcamera::Bench& bench = harness.bench;
-    bench.prepare(data, size);
-    const fuzzcamera::ReferenceInput input = fuzzcamera::referenceInput(data, size);
-    auto camera = std::make_shared<QuillReference>(input, bench.folder);
-    DosInstallDeviceDouble("COM1", camera);
-    fuzzcamera::runReferenceSession(*harness.camera, bench, *camera, input);
-    DosRemoveDeviceDouble("COM1");
-    bench.finish();
+    fuzzcamera::fuzzReference<QuillCamera, QuillReference>(sanyoVPCDSC, data, size);
     return 0;
 }
