@@ -5,9 +5,11 @@
 // the camera can know: which pictures it delivered whole, which it erased, and whether the
 // line's damage ever got past the protocol's own checksum (then no oracle can speak of bytes).
 //
-// Input layout: the settings byte (Bench), an options byte, a fault count and that many 4-byte
-// faults (position in the camera's output, 2 bytes little-endian; kind; value), one request
-// byte per picture, then the pictures' bytes, split evenly.
+// Input layout: the settings byte (Bench), an options byte, a fault count (modulo 17) and that
+// many 4-byte faults (position in the camera's output, 2 bytes little-endian; kind; value), one
+// request byte per picture, then the pictures' bytes, split evenly. Options: 1 + the byte modulo
+// 3 pictures; bit 2 automatic transfers, bit 3 automatic thumbnails; bits 4-5 (modulo 3) the
+// DC210's first card name: its own, or one that climbs one or two levels.
 
 #include <algorithm>
 #include <cstddef>
@@ -38,6 +40,9 @@ struct Picture {
     bool erased = false;
 };
 
+// What the line does to the byte at a fault's position: flips the value's bits in it (all of
+// them for 0), loses it, sends it twice, loses the rest of its reply, loses that and the next
+// 1 to 4 replies, or sends the value before it.
 enum class Fault : unsigned char { corrupt, drop, duplicate, truncate, silence, garbage, kinds };
 
 struct LineFault {
