@@ -4,25 +4,33 @@
 // replies, a main window with a scratch transfer directory, and the in-memory port under "COM1"
 // that answers each write of the host with the next reply, whatever the host wrote.
 //
-// Input layout: a settings byte, then replies, each a 2-byte little-endian length (cut to what
-// is left) and that many bytes.
+// Input layout: a settings byte (the bits' meaning is Bench::prepare's), then replies, each a
+// 2-byte little-endian length (cut to what is left) and that many bytes.
+//
+// Whatever the camera sends, nothing may appear, change or vanish outside the transfer
+// directory; a harness that finds otherwise aborts, so libFuzzer keeps the input and a replay
+// of it fails.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "CameraRequest.h"
 #include "ConnectionSettings.h"
-#include "FakeMainWindow.h"
 #include "ICnrCtl.h"
 #include "ImageRecord.h"
 #include "PortDouble.h"
+#include "dispatch_fakes.h"
 
 namespace fuzzcamera {
 
@@ -46,20 +54,43 @@ inline std::deque<Bytes> replies(const std::uint8_t* data, std::size_t size) {
     return out;
 }
 
+// An oracle's finding: what went wrong goes to stderr with the input's trace, then the process
+// aborts.
+[[noreturn]] void fail(const std::string& finding);
+
 // One main window for the whole run; each input gets an empty transfer directory and a fresh
-// port.
+// port. The directory lies two levels below the run's root, where a camera's 8.3 name with
+// "../" in it could reach; a file stands at each of those levels.
 class Bench {
 public:
     Bench()
-        : folder(std::filesystem::temp_directory_path() /
-                 ("zotra-fuzz-" + std::to_string(::getpid()))) {}
-    ~Bench() {
+        : root(std::filesystem::temp_directory_path() /
+               ("zotra-fuzz-" + std::to_string(::getpid()))),
+          folder(root / "up2" / "up1" / "transfer") {
         std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        std::filesystem::remove_all(root, ignored);
+        std::filesystem::create_directories(folder);
+        for (const std::filesystem::path& file : sentinels())
+            std::ofstream(file, std::ios::binary) << sentinelText;
+        current = this;
+    }
+    ~Bench() {
+        current = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
     }
 
     // Starts an input: settings from its first byte, the rest as replies.
     PortDouble& begin(const std::uint8_t* data, std::size_t size) {
+        prepare(data, size);
+        port.reset();
+        port = std::make_unique<InstalledPort>("COM1");
+        port->port().answerEveryWrite(size > 0 ? replies(data + 1, size - 1) : std::deque<Bytes>{});
+        return port->port();
+    }
+
+    // Everything begin does but the port: settings from the first byte, an empty directory.
+    void prepare(const std::uint8_t* data, std::size_t size) {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
         std::filesystem::create_directories(folder);
@@ -75,13 +106,56 @@ public:
         settings.alternateStartup = (flags & 0x10) != 0;
         settings.overwriteDuplicates = (flags & 0x20) != 0;
         settings.baudRate = (flags & 0x40) != 0 ? 115200 : 9600;
-        // A follow-up request would only queue up: no message loop runs here.
-        settings.deleteAfterTransfer = 0;
+        // Sessions run through the dispatcher; its follow-ups are the top bit's.
+        const bool followUps = (flags & 0x80) != 0;
+        settings.autoDownloadThumbnails = followUps;
+        settings.autoDownload4BitThumbnails = followUps;
+        settings.autoDownload24BitThumbnails = followUps;
+        settings.autoTransferImages = followUps;
+        settings.deleteAfterTransfer = 1;
+        settings.deleteFailedTransfers = 1;
+        settings.pauseBetweenCommands = 0;
+        // A script would start a process per request; none runs here.
+        settings.scriptAfterConnecting = 0;
+        settings.scriptAfterTransfer = 0;
+        settings.scriptAfterDelete = 0;
+        settings.scriptNoMoreImages = 0;
+        settings.scriptDisconnect = 0;
         settings.timeout = 1;
-        port.reset();
-        port = std::make_unique<InstalledPort>("COM1");
-        port->port().answerEveryWrite(size > 0 ? replies(data + 1, size - 1) : std::deque<Bytes>{});
-        return port->port();
+    }
+
+    // Ends an input: the trace, and the look outside the transfer directory.
+    void finish() const {
+        trace();
+        checkOutside();
+    }
+
+    // Nothing but the directory and the files at its levels may be under the root, and those
+    // files hold what they held.
+    void checkOutside() const {
+        namespace fs = std::filesystem;
+        const std::vector<fs::path> files = sentinels();
+        std::error_code error;
+        for (auto entry = fs::recursive_directory_iterator(root, error);
+             entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+            const fs::path& path = entry->path();
+            if (path == folder) {
+                entry.disable_recursion_pending();
+                continue;
+            }
+            const bool level =
+                path == folder.parent_path() || path == folder.parent_path().parent_path();
+            if (!level && std::find(files.begin(), files.end(), path) == files.end())
+                fail("written outside the transfer directory: " + path.string());
+        }
+        for (const fs::path& file : files) {
+            std::ifstream in(file, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            if (!in.is_open() || text != sentinelText)
+                fail("a file outside the transfer directory was changed or removed: " +
+                     file.string());
+        }
     }
 
     // With ZOTRA_FUZZ_TRACE set, what an input made the program show and log, for reading a
@@ -93,12 +167,34 @@ public:
             std::fprintf(stderr, "  log: %s\n", line.c_str());
         for (const std::string& text : window.statusTexts())
             std::fprintf(stderr, "  status: %s\n", text.c_str());
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+            std::fprintf(stderr, "  file: %s (%ju bytes)\n", entry.path().filename().c_str(),
+                         static_cast<std::uintmax_t>(entry.file_size(ignored)));
     }
 
-    FakeMainWindow window;
+    // A 8.3 camera name reaches these as "../ABCDE.JPG" and "../../AB.JPG".
+    std::vector<std::filesystem::path> sentinels() const {
+        return {folder.parent_path() / "ABCDE.JPG", folder.parent_path().parent_path() / "AB.JPG"};
+    }
+    static constexpr const char* sentinelText = "not the program's";
+
+    // The run's bench, whose trace a finding shows.
+    static inline const Bench* current = nullptr;
+
+    RecordingWindow window;
+    std::filesystem::path root;
     std::filesystem::path folder;
     std::unique_ptr<InstalledPort> port;
 };
+
+inline void fail(const std::string& finding) {
+    if (Bench::current)
+        Bench::current->trace();
+    std::fprintf(stderr, "FUZZ ORACLE: %s\n", finding.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
 
 // The run's one bench and one driver of a camera type; the driver goes first at exit, while
 // the window it logs to still stands.
@@ -111,43 +207,28 @@ template <class Driver> struct Harness {
     std::unique_ptr<Driver> camera;
 };
 
-// The requests a connection serves, as the dispatcher frames them: the connect, then for the
-// first three records both thumbnails, a transfer and a delete, then the disconnect.
-template <class Driver> void runSession(Driver& camera, Bench& bench) {
-    auto framed = [&camera](auto operation) {
-        if (camera.usesPowerSessions() && !camera.powerUp())
-            return;
-        operation();
-        camera.powerDown();
-    };
-    bool ok = camera.openPort(9600);
-    if (ok && camera.usesPowerSessions())
-        ok = camera.powerUp();
-    else if (ok && bench.window.settings().baudRate != camera.portSpeed)
-        ok = camera.setSpeed(bench.window.settings().baudRate);
-    ok = ok && camera.openCard() && camera.getCameraInfo() && camera.getImageList() &&
-         camera.powerDown();
-    if (ok) {
-        std::vector<std::uint32_t> numbers;
-        ICnrCtl::ObjectCursor cursor(bench.window.container());
-        for (cursor.setToFirst(); cursor.isValid() && numbers.size() < 3; cursor.setToNext())
-            if (auto* record = dynamic_cast<ImageRecord*>(cursor.current()))
-                numbers.push_back(record->objectNumber);
-        for (std::uint32_t number : numbers) {
-            framed([&] { camera.getGrayscaleThumbnail(number); });
-            framed([&] { camera.getColourThumbnail(number); });
-            framed([&] { camera.transferImage(number); });
-            framed([&] { camera.deleteImage(number); });
-        }
+// Runs the camera's queue until it is empty, follow-ups included.
+inline void drain(Camera& camera, Bench& bench) {
+    QueueDrain queue(camera, bench.window);
+    queue.run();
+}
+
+// A connection as the main window's commands make it: the connect request with the follow-ups
+// it posts, then for the first three records both thumbnails, a transfer and a delete, then the
+// disconnect.
+inline void runSession(Camera& camera, Bench& bench) {
+    camera.postRequest(connectRequest, 0);
+    drain(camera, bench);
+    std::size_t posted = 0;
+    for (std::uint32_t number : objectNumbers(bench.window)) {
+        if (posted++ == 3)
+            break;
+        for (unsigned long request :
+             {grayscaleThumbnailRequest, colourThumbnailRequest, transferRequest, deleteRequest})
+            camera.postRequest(request, number);
     }
-    if (camera.usesPowerSessions())
-        camera.powerUp();
-    if (camera.cardOpen)
-        camera.closeCard();
-    if (camera.usesPowerSessions())
-        camera.powerDown();
-    if (camera.connected)
-        camera.closePort();
+    camera.postRequest(disconnectRequest, 0);
+    drain(camera, bench);
 }
 
 // A whole connection of the driver with the input as the camera's side.
@@ -156,7 +237,7 @@ void fuzzSession(std::uint16_t cameraType, const std::uint8_t* data, std::size_t
     static Harness<Driver> harness(cameraType);
     harness.bench.begin(data, size);
     runSession(*harness.camera, harness.bench);
-    harness.bench.trace();
+    harness.bench.finish();
 }
 
 } // namespace fuzzcamera

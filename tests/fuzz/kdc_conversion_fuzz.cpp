@@ -20,6 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     camera->convertKdcFile(path, static_cast<std::uint32_t>(size));
-    bench.trace();
+    bench.finish();
     return 0;
 }

@@ -19,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool dc210 = size > 0 && (data[0] & 0x80) == 0;
     camera->cameraType = dc210 ? kodakDC210 : kodakDC120;
     const std::uint32_t packetBytes = dc210 ? 258 : 1025;
-    if (!camera->openPort(9600))
+    if (!camera->openPort(9600)) {
+        bench.finish();
         return 0;
+    }
     if (bench.window.settings().baudRate != 9600)
         camera->setSpeed(bench.window.settings().baudRate);
     camera->openCard();
@@ -33,6 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     camera->readCameraInfo(info, packetBytes);
     camera->closeCard();
     camera->closePort();
-    bench.trace();
+    bench.finish();
     return 0;
 }

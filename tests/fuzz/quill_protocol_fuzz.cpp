@@ -14,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzcamera::Bench& bench = harness.bench;
     QuillCamera* camera = harness.camera.get();
     bench.begin(data, size);
-    if (!camera->openPort(9600))
+    if (!camera->openPort(9600)) {
+        bench.finish();
         return 0;
+    }
     camera->powerUp();
     std::uint32_t value = 0;
     camera->readRegister(12, value);
@@ -23,12 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     camera->readRegister16(10, count);
     camera->setRegister(4, 1);
     camera->sendAction(7);
-    // Sized from the camera's own answer, as the thumbnail is, but never more than a few packets.
-    std::vector<unsigned char> buffer(value % 10000);
-    camera->readData(15, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+    // Sized from the camera's own answer, as the thumbnail is, but never more than a few packets;
+    // the program's buffers are real memory even for an empty picture.
+    const std::uint32_t wanted = value % 10000;
+    std::vector<unsigned char> buffer(wanted + 1);
+    camera->readData(15, buffer.data(), wanted);
     camera->setSpeed(38400);
     camera->powerDown();
     camera->closePort();
-    bench.trace();
+    bench.finish();
     return 0;
 }

@@ -56,12 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QuillCamera* camera = harness.camera.get();
     const std::uint8_t settings = 0;
     bench.begin(&settings, 1).answerEveryWrite(cameraSending(data, size));
-    if (!camera->openPort(9600))
+    if (!camera->openPort(9600)) {
+        bench.finish();
         return 0;
+    }
     auto* record = new ImageRecord(1, 1000);
     bench.window.container().addObject(record);
     camera->getColourThumbnail(1);
     camera->closePort();
-    bench.trace();
+    bench.finish();
     return 0;
 }
