@@ -8,8 +8,8 @@
 #include "FakeMainWindow.h"
 #include "ICnrCtl.h"
 #include "ImageRecord.h"
+#include "KodakPort.h"
 #include "PortDouble.h"
-#include "kodak_port.h"
 
 #include <cstdio>
 #include <memory>

@@ -3,8 +3,8 @@
 // converted into a JPEG that decodes whole, and "Ignore Memory Card" keeping the program off
 // the card.
 
-#include "../unit/kodak_jpeg.h"
 #include "CamsimTrace.h"
+#include "KodakJpeg.h"
 #include "camsim/Jpeg.h"
 #include "camsim/Samples.h"
 #include "transfer_fixture.h"

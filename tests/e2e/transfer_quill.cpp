@@ -4,8 +4,8 @@
 // down after each deletion, and a disconnect that puts the camera back to its rest speed, so
 // that the next connect finds it there.
 
-#include "../unit/kodak_jpeg.h"
 #include "CamsimTrace.h"
+#include "KodakJpeg.h"
 #include "camsim/quill/QuillSim.h"
 #include "transfer_fixture.h"
 

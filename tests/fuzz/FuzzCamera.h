@@ -27,10 +27,10 @@
 
 #include "CameraRequest.h"
 #include "ConnectionSettings.h"
+#include "DispatchFakes.h"
 #include "ICnrCtl.h"
 #include "ImageRecord.h"
 #include "PortDouble.h"
-#include "dispatch_fakes.h"
 
 namespace fuzzcamera {
 

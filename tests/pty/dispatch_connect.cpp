@@ -8,11 +8,11 @@
 #include <memory>
 #include <sstream>
 
-#include "../unit/dispatch_fakes.h"
 #include "CameraRequest.h"
 #include "CameraThread.h"
 #include "CamsimProcess.h"
 #include "CamsimTrace.h"
+#include "DispatchFakes.h"
 #include "DriverTestFiles.h"
 #include "camsim/ImageStore.h"
 #include "camsim/Jpeg.h"

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../unit/kodak_jpeg.h"
 #include "DC120Camera.h"
 #include "DriverTestFiles.h"
 #include "ImageRecord.h"
+#include "KodakJpeg.h"
 #include "KodakPtyFixture.h"
 #include "camsim/Jpeg.h"
 #include "camsim/Samples.h"

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include "../unit/kodak_jpeg.h"
 #include "DC210Camera.h"
 #include "DriverTestFiles.h"
 #include "ImageRecord.h"
+#include "KodakJpeg.h"
 #include "KodakPtyFixture.h"
 #include "camsim/Jpeg.h"
 #include "camsim/Kdc.h"

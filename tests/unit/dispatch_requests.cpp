@@ -11,9 +11,9 @@
 
 #include "AppTestSupport.h"
 #include "CameraRequest.h"
+#include "DispatchFakes.h"
 #include "IFlyOverHelpHandler.h"
 #include "ITestSupport.h"
-#include "dispatch_fakes.h"
 
 namespace {
 

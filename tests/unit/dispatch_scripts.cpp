@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "CameraRequest.h"
+#include "DispatchFakes.h"
 #include "Script.h"
-#include "dispatch_fakes.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "CameraRequest.h"
 #include "CameraThread.h"
 #include "ConnectionSettings.h"
+#include "DispatchFakes.h"
 #include "ICurrentThread.h"
 #include "IException.h"
 #include "IFrameWindow.h"
 #include "IMessageBox.h"
 #include "IThread.h"
-#include "dispatch_fakes.h"
 
 namespace {
 

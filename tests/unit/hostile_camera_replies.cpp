@@ -15,9 +15,9 @@
 #include "DriverTestFiles.h"
 #include "ICnrCtl.h"
 #include "ImageRecord.h"
+#include "KodakPort.h"
+#include "QuillPort.h"
 #include "camsim/Jpeg.h"
-#include "kodak_port.h"
-#include "quill_port.h"
 
 namespace {
 

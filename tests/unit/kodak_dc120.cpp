@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "DC120Camera.h"
-#include "kodak_port.h"
+#include "KodakPort.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kodak_port.h"
+#include "KodakPort.h"
 
 namespace {
 

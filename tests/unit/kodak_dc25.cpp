@@ -5,7 +5,7 @@
 
 #include "DC25Camera.h"
 #include "DriverTestFiles.h"
-#include "kodak_port.h"
+#include "KodakPort.h"
 
 namespace {
 

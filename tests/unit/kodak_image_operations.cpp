@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include "CameraRequest.h"
+#include "DispatchFakes.h"
 #include "DriverTestFiles.h"
 #include "FileReplacements.h"
 #include "ICustomButton.h"
+#include "KodakPort.h"
 #include "TestCameras.h"
 #include "camsim/Kdc.h"
-#include "dispatch_fakes.h"
-#include "kodak_port.h"
 
 namespace {
 

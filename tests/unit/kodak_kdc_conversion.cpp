@@ -14,10 +14,10 @@
 #include "DriverTestFiles.h"
 #include "FakeMainWindow.h"
 #include "FileReplacements.h"
+#include "KodakJpeg.h"
 #include "camsim/Jpeg.h"
 #include "camsim/Kdc.h"
 #include "camsim/Samples.h"
-#include "kodak_jpeg.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <unistd.h>
 
 #include "CameraThread.h"
+#include "DispatchFakes.h"
 #include "DriverTestFiles.h"
 #include "FileReplacements.h"
 #include "ICnrCtl.h"
 #include "ICustomButton.h"
 #include "ImageRecord.h"
+#include "QuillPort.h"
 #include "camsim/Jpeg.h"
-#include "dispatch_fakes.h"
-#include "quill_port.h"
 
 namespace {
 

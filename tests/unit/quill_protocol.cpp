@@ -1,6 +1,6 @@
 // The Quill family's register protocol against an in-memory port: exact bytes and texts.
 
-#include "quill_port.h"
+#include "QuillPort.h"
 
 namespace {
 
