@@ -70,7 +70,10 @@ std::optional<unsigned> QuillSim::speedForCode(std::uint32_t code) {
 }
 
 QuillSim::QuillSim(std::string model, ImageStore& store, const Faults& faults)
-    : model_(std::move(model)), pictures_(store.memory), faults_(faults) {
+    : model_(std::move(model)), pictures_(store.memory), faults_(faults),
+      unanswered_(FaultCount::after(faults.noAckAfter)),
+      spoiledPackets_(FaultCount::every(faults.badChecksumEvery)),
+      missingCompletions_(FaultCount::after(faults.noCompletionAfter)) {
     // No card in this family: the card's pictures join internal memory, behind it.
     std::move(store.card.begin(), store.card.end(), std::back_inserter(store.memory));
     store.card.clear();
@@ -131,8 +134,7 @@ std::optional<QuillSim::Packet> QuillSim::readPacket() {
 }
 
 bool QuillSim::answers() {
-    ++packetsAnswered_;
-    return !faults_.noAckAfter || packetsAnswered_ <= *faults_.noAckAfter;
+    return !unanswered_.strikes();
 }
 
 // Only the exact payloads of the family are carried out; anything else goes unanswered.
@@ -238,8 +240,7 @@ void QuillSim::action(std::uint8_t number) {
     thumbnails_.erase(thumbnails_.begin() + static_cast<long>(currentImage_ - 1));
     if (currentImage_ > pictures_.size())
         currentImage_ = 0;
-    ++actionsCompleted_;
-    if (!faults_.noCompletionAfter || actionsCompleted_ <= *faults_.noCompletionAfter)
+    if (!missingCompletions_.strikes())
         line_->send(actionDone);
 }
 
@@ -263,8 +264,7 @@ void QuillSim::sendData(const Bytes& data) {
         auto begin = data.begin() + static_cast<long>(offset);
         packet.insert(packet.end(), begin, begin + static_cast<long>(n));
         unsigned sum = sum16(begin, begin + static_cast<long>(n));
-        ++dataPacketsSent_;
-        if (faults_.badChecksumEvery && dataPacketsSent_ % *faults_.badChecksumEvery == 0)
+        if (spoiledPackets_.strikes())
             sum = (sum + 1) & 0xFFFF;
         putLittleEndian16(packet, sum);
         line_->send(packet);

@@ -59,9 +59,9 @@ private:
     bool awake_ = false;
     std::uint32_t currentImage_ = 0;
     std::uint32_t speedCode_ = 0;
-    unsigned packetsAnswered_ = 0;
-    unsigned dataPacketsSent_ = 0;
-    unsigned actionsCompleted_ = 0;
+    FaultCount unanswered_;         // host packets
+    FaultCount spoiledPackets_;     // data packets
+    FaultCount missingCompletions_; // 0x05 after an action
     unsigned selectionPackets_ = 0;
 };
 
