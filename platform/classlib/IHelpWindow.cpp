@@ -50,6 +50,45 @@ QString findLibrary(const QString& name) {
     return QString();
 }
 
+// The viewer comes to the front with the focus when a panel is asked for, and when it closes the
+// focus goes back to the window that asked for help.
+class HelpViewer : public QTextBrowser {
+public:
+    HelpViewer() {
+        setAttribute(Qt::WA_DeleteOnClose);
+        resize(520, 420);
+        // Esc steps back through the panels followed by link, and closes the viewer at the
+        // first one.
+        auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        back->setContext(Qt::WindowShortcut);
+        QObject::connect(back, &QShortcut::activated, this, [this] {
+            if (isBackwardAvailable())
+                backward();
+            else
+                close();
+        });
+    }
+
+    void showPanel(const QString& library, const QString& anchor, QWidget* asker) {
+        asker_ = asker;
+        setSource(QUrl::fromLocalFile(library));
+        show();
+        scrollToAnchor(anchor);
+        raise();
+        activateWindow();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (isActiveWindow() && asker_ && asker_->isVisible())
+            asker_->activateWindow();
+        QTextBrowser::closeEvent(event);
+    }
+
+private:
+    QPointer<QWidget> asker_;
+};
+
 } // namespace
 
 struct IHelpWindow::Data {
@@ -58,7 +97,7 @@ struct IHelpWindow::Data {
     std::string title;
     std::vector<QString> libraries; // absolute paths
     unsigned long shownPanel = 0;
-    QPointer<QTextBrowser> viewer;
+    QPointer<HelpViewer> viewer;
     QPointer<QShortcut> helpKey;
 };
 
@@ -152,27 +191,11 @@ bool IHelpWindow::show(unsigned long panelId) {
             QRegularExpression hasAnchor("(id|name)\\s*=\\s*\"" + anchor + "\"");
             if (!hasAnchor.match(html).hasMatch())
                 continue;
-            if (!data_->viewer) {
-                data_->viewer = new QTextBrowser;
-                data_->viewer->setAttribute(Qt::WA_DeleteOnClose);
-                data_->viewer->resize(520, 420);
-                // Esc steps back through the panels followed by link, and closes the viewer at
-                // the first one.
-                QTextBrowser* viewer = data_->viewer;
-                auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), viewer);
-                back->setContext(Qt::WindowShortcut);
-                QObject::connect(back, &QShortcut::activated, viewer, [viewer] {
-                    if (viewer->isBackwardAvailable())
-                        viewer->backward();
-                    else
-                        viewer->close();
-                });
-            }
+            if (!data_->viewer)
+                data_->viewer = new HelpViewer;
             data_->viewer->setWindowTitle(QString::fromStdString(data_->title));
-            data_->viewer->setSource(QUrl::fromLocalFile(library));
-            data_->viewer->scrollToAnchor(anchor);
-            data_->viewer->show();
-            data_->viewer->raise();
+            QWidget* asker = widgetOf(data_->frame);
+            data_->viewer->showPanel(library, anchor, asker ? asker->window() : nullptr);
             data_->shownPanel = panelId;
             shown = true;
             return;

@@ -25,6 +25,10 @@ QWindow* inputWindow(const IWindow& window, QPoint* at) {
     return widget->window()->windowHandle();
 }
 
+Qt::Key characterKey(char32_t character) {
+    return static_cast<Qt::Key>(QString::fromUcs4(&character, 1).toUpper().at(0).unicode());
+}
+
 } // namespace
 
 void movePointerOnto(const IWindow& window) {
@@ -91,39 +95,52 @@ void keyClick(IWindow& window, char32_t character, bool alt) {
         return;
     if (QWidget* focus = widget->window()->focusWidget())
         widget = focus;
-    QString text = QString::fromUcs4(&character, 1);
-    QTest::keyClick(widget, static_cast<Qt::Key>(text.toUpper().at(0).unicode()),
-                    alt ? Qt::AltModifier : Qt::NoModifier);
+    QTest::keyClick(widget, characterKey(character), alt ? Qt::AltModifier : Qt::NoModifier);
 }
 
 namespace {
 
-void virtualKeyClick(QWidget* widget, IKeyboardEvent::VirtualKey virtualKey) {
-    if (QWidget* focus = widget->window()->focusWidget())
-        widget = focus;
-    Qt::Key key = Qt::Key_unknown;
+Qt::Key qtKey(IKeyboardEvent::VirtualKey virtualKey) {
     if (virtualKey >= IKeyboardEvent::f1 && virtualKey <= IKeyboardEvent::f12)
-        key = static_cast<Qt::Key>(Qt::Key_F1 + (virtualKey - IKeyboardEvent::f1));
-    else if (virtualKey == IKeyboardEvent::esc)
-        key = Qt::Key_Escape;
-    QTest::keyClick(widget, key);
+        return static_cast<Qt::Key>(Qt::Key_F1 + (virtualKey - IKeyboardEvent::f1));
+    if (virtualKey == IKeyboardEvent::esc)
+        return Qt::Key_Escape;
+    return Qt::Key_unknown;
 }
 
 } // namespace
 
 void keyClick(IWindow& window, IKeyboardEvent::VirtualKey virtualKey) {
-    if (QWidget* widget = widgetOf(&window))
-        virtualKeyClick(widget, virtualKey);
+    QWidget* widget = widgetOf(&window);
+    if (!widget)
+        return;
+    if (QWidget* focus = widget->window()->focusWidget())
+        widget = focus;
+    QTest::keyClick(widget, qtKey(virtualKey));
 }
 
-bool keyClickInHelpWindow(IKeyboardEvent::VirtualKey virtualKey) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && qobject_cast<QTextBrowser*>(widget)) {
-            virtualKeyClick(widget, virtualKey);
-            return true;
-        }
-    }
-    return false;
+bool keyClickAtActiveWindow(char32_t character, bool alt) {
+    QWindow* active = QGuiApplication::focusWindow();
+    if (!active)
+        return false;
+    QTest::keyClick(active, characterKey(character), alt ? Qt::AltModifier : Qt::NoModifier);
+    return true;
+}
+
+bool keyClickAtActiveWindow(IKeyboardEvent::VirtualKey virtualKey) {
+    QWindow* active = QGuiApplication::focusWindow();
+    if (!active)
+        return false;
+    QTest::keyClick(active, qtKey(virtualKey));
+    return true;
+}
+
+IWindow* activeFrame() {
+    return windowOfWidget(QApplication::activeWindow());
+}
+
+bool helpWindowIsActive() {
+    return qobject_cast<QTextBrowser*>(QApplication::activeWindow()) != nullptr;
 }
 
 void runEventsFor(int milliseconds) {

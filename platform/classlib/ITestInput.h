@@ -1,8 +1,9 @@
 #pragma once
 
-// Pointer input for the tests, through the window system's own input path (QtTest): the
-// platform then does what it does for a user's mouse, such as enter and leave notices, focus
-// changes and context menus. Main thread only.
+// Pointer and key input for the tests, through the window system's own input path (QtTest): the
+// platform then does what it does for a user's mouse and keys, such as enter and leave notices,
+// focus changes, shortcuts and context menus; and which window that input reaches. Main thread
+// only.
 
 #include "IKeyboardEvent.h"
 
@@ -25,8 +26,14 @@ bool openContextMenuWithMouse(const IWindow& window, const std::function<void()>
 void keyClick(IWindow& window, char32_t character, bool alt);
 // The same for a function key (F1 to F12) or Esc, without modifiers.
 void keyClick(IWindow& window, IKeyboardEvent::VirtualKey virtualKey);
-// The same in the help viewer on the screen now; false when none is shown.
-bool keyClickInHelpWindow(IKeyboardEvent::VirtualKey virtualKey);
+// A key typed as the user types it: the window system hands it to the window that is active now,
+// whichever that is, and there to its focus. False when no window is active.
+bool keyClickAtActiveWindow(char32_t character, bool alt);
+bool keyClickAtActiveWindow(IKeyboardEvent::VirtualKey virtualKey);
+// The window that is active now: one of the program's frames, or 0 for none or another window
+// (such as the help viewer, which helpWindowIsActive tells).
+IWindow* activeFrame();
+bool helpWindowIsActive();
 // Keeps the main loop running for the time given: for what must not happen within that time.
 void runEventsFor(int milliseconds);
 
