@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QTextBrowser>
+#include <QTextFrame>
 #include <QUrl>
 
 #include <mutex>
@@ -50,8 +51,8 @@ QString findLibrary(const QString& name) {
     return QString();
 }
 
-// The viewer comes to the front with the focus when a panel is asked for, and when it closes the
-// focus goes back to the window that asked for help.
+// The viewer comes to the front with the focus when a panel is asked for and shows the panel
+// from its heading at the top; when it closes, the focus goes back to the window that asked.
 class HelpViewer : public QTextBrowser {
 public:
     HelpViewer() {
@@ -79,6 +80,16 @@ public:
     }
 
 protected:
+    void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override {
+        QTextBrowser::doSetSource(name, type);
+        keepRoomBelow();
+        if (name.hasFragment())
+            scrollToAnchor(name.fragment());
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QTextBrowser::resizeEvent(event);
+        keepRoomBelow();
+    }
     void closeEvent(QCloseEvent* event) override {
         if (isActiveWindow() && asker_ && asker_->isVisible())
             asker_->activateWindow();
@@ -86,6 +97,17 @@ protected:
     }
 
 private:
+    // A viewer's height of room below the text, so that even the last panel can be scrolled to
+    // the top.
+    void keepRoomBelow() {
+        QTextFrame* root = document()->rootFrame();
+        QTextFrameFormat format = root->frameFormat();
+        if (format.bottomMargin() == viewport()->height())
+            return;
+        format.setBottomMargin(viewport()->height());
+        root->setFrameFormat(format);
+    }
+
     QPointer<QWidget> asker_;
 };
 

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QWidget>
@@ -141,6 +142,17 @@ IWindow* activeFrame() {
 
 bool helpWindowIsActive() {
     return qobject_cast<QTextBrowser*>(QApplication::activeWindow()) != nullptr;
+}
+
+std::string helpWindowTopLine() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* viewer = qobject_cast<QTextBrowser*>(widget);
+        if (!viewer || !viewer->isVisible())
+            continue;
+        QTextCursor top = viewer->cursorForPosition(QPoint(viewer->viewport()->width() / 2, 1));
+        return top.block().text().toStdString();
+    }
+    return std::string();
 }
 
 void runEventsFor(int milliseconds) {

@@ -8,6 +8,7 @@
 #include "IKeyboardEvent.h"
 
 #include <functional>
+#include <string>
 
 class IWindow;
 
@@ -34,6 +35,8 @@ bool keyClickAtActiveWindow(IKeyboardEvent::VirtualKey virtualKey);
 // (such as the help viewer, which helpWindowIsActive tells).
 IWindow* activeFrame();
 bool helpWindowIsActive();
+// The text of the line at the top of the help viewer's visible area ("" with no viewer shown).
+std::string helpWindowTopLine();
 // Keeps the main loop running for the time given: for what must not happen within that time.
 void runEventsFor(int milliseconds);
 

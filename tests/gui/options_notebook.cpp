@@ -651,6 +651,34 @@ TEST_F(OptionsNotebook, TheHelpViewerTakesTheFocusAndGivesItBackToTheNotebook) {
         << "Alt+C reached the notebook's Cancel";
 }
 
+TEST_F(OptionsNotebook, TheRequestedPanelStandsFromItsHeadingAtTheTopOfTheViewer) {
+    struct Case {
+        unsigned long page;
+        IWindow& (*control)(OptionsWindow&);
+        const char* heading;
+    };
+    const Case cases[] = {
+        {0, [](OptionsWindow& o) -> IWindow& { return o.cameraList; }, "Camera type"},
+        {3, [](OptionsWindow& o) -> IWindow& { return o.directoryField; },
+         "Image transfer directory"},
+        {5, [](OptionsWindow& o) -> IWindow& { return o.scriptDisconnectField; },
+         "Command after disconnecting"},
+        {2, [](OptionsWindow& o) -> IWindow& { return o.ctsBox; }, "Serial line settings"},
+    };
+    OptionsWindow& options = open();
+    for (const Case& c : cases) {
+        options.setFocus();
+        options.notebook.turnToPage(c.page);
+        c.control(options).setFocus();
+        ASSERT_TRUE(ITestSupport::processEventsUntil(
+            [&] { return ITestSupport::activeFrame() == &options; }, 300));
+        ASSERT_TRUE(ITestSupport::keyClickAtActiveWindow(IKeyboardEvent::f1));
+        EXPECT_TRUE(ITestSupport::processEventsUntil(
+            [&] { return ITestSupport::helpWindowTopLine() == c.heading; }, 300))
+            << c.heading << ": the top line reads " << ITestSupport::helpWindowTopLine();
+    }
+}
+
 TEST_F(OptionsNotebook, OlderSystemsGetSpiralBindingAndRoundedTabs) {
     setenv("ZOTRA_SYSTEM_VERSION", "20.30", 1);
     OptionsWindow& options = open();
