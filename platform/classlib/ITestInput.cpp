@@ -144,6 +144,12 @@ bool helpWindowIsActive() {
     return qobject_cast<QTextBrowser*>(QApplication::activeWindow()) != nullptr;
 }
 
+IWindow* frameInFrontAt(const IPoint& desktopPoint) {
+    QPoint at(static_cast<int>(desktopPoint.x()),
+              static_cast<int>(desktopHeight() - 1 - desktopPoint.y()));
+    return windowOfWidget(QApplication::topLevelAt(at));
+}
+
 std::string helpWindowTopLine() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* viewer = qobject_cast<QTextBrowser*>(widget);

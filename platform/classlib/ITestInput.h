@@ -6,6 +6,7 @@
 // only.
 
 #include "IKeyboardEvent.h"
+#include "IPoint.h"
 
 #include <functional>
 #include <string>
@@ -35,6 +36,10 @@ bool keyClickAtActiveWindow(IKeyboardEvent::VirtualKey virtualKey);
 // (such as the help viewer, which helpWindowIsActive tells).
 IWindow* activeFrame();
 bool helpWindowIsActive();
+// The frame that stands in front at a point of the desktop (bottom-left coordinates), as the
+// window system stacks the windows, or 0 for none of the program's frames. Only a window system
+// that stacks windows (xcb) can tell; the offscreen platform answers the first window made there.
+IWindow* frameInFrontAt(const IPoint& desktopPoint);
 // The text of the line at the top of the help viewer's visible area ("" with no viewer shown).
 std::string helpWindowTopLine();
 // Keeps the main loop running for the time given: for what must not happen within that time.
