@@ -1,11 +1,16 @@
 #include "ITestInput.h"
 
+#include "qt/PanelCacheStyle.h"
 #include "qt/WindowData.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -30,16 +35,10 @@ Qt::Key characterKey(char32_t character) {
     return static_cast<Qt::Key>(QString::fromUcs4(&character, 1).toUpper().at(0).unicode());
 }
 
-} // namespace
-
-void movePointerOnto(const IWindow& window) {
-    // QtTest moves the pointer within a window; the crossing from one top-level window to
-    // another is the window system's notice, given here as the platform gives it.
+// QtTest moves the pointer within a window; the crossing from one top-level window to another
+// is the window system's notice, given here as the platform gives it.
+void movePointerTo(QWindow* target, QPoint at) {
     static QPointer<QWindow> under;
-    QPoint at;
-    QWindow* target = inputWindow(window, &at);
-    if (!target)
-        return;
     if (under != target) {
         if (under) {
             QEvent leave(QEvent::Leave);
@@ -51,6 +50,57 @@ void movePointerOnto(const IWindow& window) {
     }
     QTest::mouseMove(target, at);
     QCoreApplication::processEvents();
+}
+
+// Fills the item under the pointer, as several desktop styles do.
+class HoverStyle : public QProxyStyle {
+public:
+    HoverStyle(QStyle* base, QColor fill) : QProxyStyle(base), fill_(fill) {}
+    void polish(QWidget* widget) override {
+        QProxyStyle::polish(widget);
+        if (auto* view = qobject_cast<QAbstractItemView*>(widget))
+            view->viewport()->setAttribute(Qt::WA_Hover, true);
+    }
+    using QProxyStyle::polish;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_PanelItemViewItem && (option->state & State_MouseOver) &&
+            !(option->state & State_Selected)) {
+            painter->fillRect(option->rect, fill_);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+private:
+    QColor fill_;
+};
+
+} // namespace
+
+void useHoverStyle(unsigned long hoverFill) {
+    QApplication::setStyle(
+        new HoverStyle(makePanelCacheStyle(), QColor::fromRgb(static_cast<QRgb>(hoverFill))));
+}
+
+void useOwnStyle() {
+    QApplication::setStyle(makePanelCacheStyle());
+}
+
+void movePointerOnto(const IWindow& window) {
+    QPoint at;
+    if (QWindow* target = inputWindow(window, &at))
+        movePointerTo(target, at);
+}
+
+void movePointerOntoContainerCell(const IWindow& container, long rowIndex, long column) {
+    auto* view = qobject_cast<QAbstractItemView*>(widgetOf(&container));
+    if (!view || !view->window()->windowHandle())
+        return;
+    QRect cell = view->visualRect(
+        view->model()->index(static_cast<int>(rowIndex), static_cast<int>(column)));
+    movePointerTo(view->window()->windowHandle(),
+                  view->viewport()->mapTo(view->window(), cell.center()));
 }
 
 void clickWithMouse(const IWindow& window) {

@@ -17,6 +17,12 @@ namespace ITestSupport {
 
 // Moves the pointer over the middle of the window.
 void movePointerOnto(const IWindow& window);
+// Moves the pointer over the middle of a container row's cell in the given column.
+void movePointerOntoContainerCell(const IWindow& container, long rowIndex, long column);
+// Switches to a style that fills the item under the pointer in item views with hoverFill
+// (0xRRGGBB), as several desktop styles do; and back to the program's own style.
+void useHoverStyle(unsigned long hoverFill);
+void useOwnStyle();
 // A left-button click on the middle of the window.
 void clickWithMouse(const IWindow& window);
 // A right-button click on the middle of the window; while the context menu that it opens is on
