@@ -7,6 +7,7 @@
 #include "ITestSupport.h"
 #include "ImageRecord.h"
 #include "MainWindow.h"
+#include "MenuIds.h"
 
 #include <algorithm>
 #include <chrono>
@@ -81,10 +82,10 @@ void writeReport(MainWindow& mainWindow, const std::string& section) {
         IRectangle desktop =
             IWindow::desktopWindow() != nullptr ? IWindow::desktopWindow()->rect() : IRectangle();
         out << "desktop=" << rectText(desktop) << "\n";
-        for (unsigned long item = 1050; item <= 1065; ++item)
+        for (unsigned long item = connectItem; item <= purgeItem; ++item)
             out << "item" << item << "=" << (mainWindow.menuBar.isItemEnabled(item) ? "on" : "off")
                 << "\n";
-        out << "checked1055=" << mainWindow.menuBar.isItemChecked(1055) << "\n";
+        out << "checked1055=" << mainWindow.menuBar.isItemChecked(debugWindowItem) << "\n";
         out << "columns=" << mainWindow.container.columnCount() << "\n";
         out << "headings=" << mainWindow.imageColumn.headingText() << ","
             << mainWindow.nameColumn.headingText() << "," << mainWindow.sizeColumn.headingText()

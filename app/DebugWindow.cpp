@@ -4,6 +4,7 @@
 #include "ICurrentThread.h"
 #include "IconResource.h"
 #include "MainWindow.h"
+#include "MenuIds.h"
 #include "ProductInfo.h"
 #include "WindowPlacement.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr unsigned long debugFrameId = 1100;
 constexpr unsigned long debugListBoxId = 1101;
-constexpr unsigned long debugWindowCommand = 1055;
 // A private event that tells the window on the main thread to take lines written elsewhere.
 constexpr unsigned long pendingLinesEvent = 0x1F00;
 
@@ -172,7 +172,7 @@ IFrameWindow& DebugWindow::close() {
 bool DebugWindow::systemCommand(ICommandEvent& event) {
     if (event.commandId() != SC_CLOSE)
         return false;
-    mainWindow->postEvent(IEvent::command, debugWindowCommand, 0ul);
+    mainWindow->postEvent(IEvent::command, debugWindowItem, 0ul);
     return true;
 }
 

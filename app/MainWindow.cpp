@@ -10,6 +10,7 @@
 #include "IThread.h"
 #include "IconResource.h"
 #include "ImageRecord.h"
+#include "MenuIds.h"
 #include "MenuResources.h"
 #include "ProductInfo.h"
 #include "ProgramResources.h"
@@ -159,8 +160,8 @@ void MainWindow::buildLayout() {
 
     addExtension(&statusCanvas, IFrameWindow::belowClient);
 
-    menuBar.setConditionalCascade(1057, 1058);
-    menuBar.setConditionalCascade(1060, 1061);
+    menuBar.setConditionalCascade(retrieveThumbnailItem, colourItem);
+    menuBar.setConditionalCascade(selectItem, selectAllItem);
 
     progressIndicator.selectScale(IProgressIndicator::scale2);
     progressIndicator.setStyleFlag(IProgressIndicator::snapToTickMark);
@@ -244,7 +245,7 @@ void MainWindow::findComPorts() {
     updateMenuItems();
     if (settings.automaticallyConnect) {
         log(std::nullopt, "sending auto-connect message");
-        menuBar.selectItem(1050);
+        menuBar.selectItem(connectItem);
     }
     appTestHookStartUpDone(*this);
     startUpFinished_ = true;
@@ -304,7 +305,6 @@ bool MainWindow::debugWindowOpen() const {
 }
 
 void MainWindow::toggleDebugWindow() {
-    constexpr unsigned long debugWindowItem = 1055;
     if (debugWindow.load() == nullptr) {
         // Left again even when the window cannot be built (its position is missing a key).
         struct CriticalSection {

@@ -12,30 +12,10 @@
 #include "IPopUpMenu.h"
 #include "IThread.h"
 #include "ImageRecord.h"
+#include "MenuIds.h"
 #include "OptionsWindow.h"
 
 namespace {
-
-enum MenuItem : unsigned long {
-    connectItem = 1050,
-    disconnectItem = 1051,
-    transferItem = 1052,
-    optionsItem = 1053,
-    saveOptionsItem = 1054,
-    debugWindowItem = 1055,
-    aboutItem = 1056,
-    retrieveThumbnailItem = 1057,
-    colourItem = 1058,
-    grayscaleItem = 1059,
-    selectItem = 1060,
-    selectAllItem = 1061,
-    selectNoneItem = 1062,
-    selectToggleItem = 1063,
-    deleteItem = 1064,
-    purgeItem = 1065,
-    popUpMenuId = 1066,
-    focusOtherWindowCommand = 1067,
-};
 
 // The queue counter button sends its own id.
 constexpr unsigned long queueButtonCommand = 1006;

@@ -9,6 +9,7 @@
 #include "qt/WindowData.h"
 
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
@@ -216,6 +217,18 @@ public:
     }
     ICnrCtl* control() const { return dynamic_cast<ICnrCtl*>(windowOfWidget(this)); }
 
+protected:
+    // A row shows selection and cursor only, as the Image cells its owner draws do: never the
+    // pointer, which a desktop style would otherwise fill and which goes stale when rows move
+    // under a pointer that stays put.
+    bool event(QEvent* event) override {
+        const bool handled = QTreeView::event(event);
+        if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+            viewport()->setAttribute(Qt::WA_Hover, false);
+        return handled;
+    }
+
+public:
     // A column with no width of its own is as wide as its heading or its widest cell. Rows
     // added or changed widen it at once; removed rows are looked at again once the changes of
     // the moment are done.

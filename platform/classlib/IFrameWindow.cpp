@@ -7,10 +7,12 @@
 #include "qt/Widgets.h"
 #include "qt/WindowData.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QWindow>
 
 FrameWidget::FrameWidget() : body_(new QWidget(this)), layout_(new QVBoxLayout(body_)) {
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -176,12 +178,52 @@ IFrameWindow& IFrameWindow::setAcceleratorTable(unsigned long tableId) {
     return *this;
 }
 
+namespace {
+
+// Raises the frames that the window owns, once the window system has the window on the screen:
+// a raise sent before the window manager has put the owner up would be undone by it.
+class OwnedFramesToFront : public QObject {
+public:
+    OwnedFramesToFront(const IWindow* owner, QWindow* shown) : QObject(shown), owner_(owner) {}
+    static void when(const IWindow* owner, QWidget* widget) {
+        QWindow* shown = widget->windowHandle();
+        if (shown && shown->isExposed())
+            raiseFramesOf(owner);
+        else if (shown)
+            shown->installEventFilter(new OwnedFramesToFront(owner, shown));
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            raiseFramesOf(owner_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    static void raiseFramesOf(const IWindow* owner) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            IWindow* window = windowOfWidget(widget);
+            if (window && window->owner() == owner && widget->isVisible() &&
+                dynamic_cast<IFrameWindow*>(window))
+                widget->raise();
+        }
+    }
+
+    const IWindow* owner_;
+};
+
+} // namespace
+
 IWindow& IFrameWindow::show(bool showWindow) {
     withWidget(this, [&](QWidget* w) {
         w->setVisible(showWindow);
         if (showWindow) {
             w->raise();
             w->activateWindow();
+            // As on the desktop the program came from, the frames a frame owns stand in front of
+            // it.
+            OwnedFramesToFront::when(this, w);
         }
     });
     return *this;

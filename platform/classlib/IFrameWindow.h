@@ -58,7 +58,8 @@ public:
     // Attaches the accelerator table registered under the id.
     IFrameWindow& setAcceleratorTable(unsigned long tableId);
 
-    // Shows the frame and brings it to the front.
+    // Shows the frame and brings it to the front; the visible frames it owns come in front of it
+    // once the window system has it on the screen.
     IWindow& show(bool showWindow = true) override;
     IFrameWindow& maximize();
     IFrameWindow& minimize();

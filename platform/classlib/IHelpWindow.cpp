@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QTextBrowser>
+#include <QTextFrame>
 #include <QUrl>
 
 #include <mutex>
@@ -50,6 +51,66 @@ QString findLibrary(const QString& name) {
     return QString();
 }
 
+// The viewer comes to the front with the focus when a panel is asked for and shows the panel
+// from its heading at the top; when it closes, the focus goes back to the window that asked.
+class HelpViewer : public QTextBrowser {
+public:
+    HelpViewer() {
+        setAttribute(Qt::WA_DeleteOnClose);
+        resize(520, 420);
+        // Esc steps back through the panels followed by link, and closes the viewer at the
+        // first one.
+        auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        back->setContext(Qt::WindowShortcut);
+        QObject::connect(back, &QShortcut::activated, this, [this] {
+            if (isBackwardAvailable())
+                backward();
+            else
+                close();
+        });
+    }
+
+    void showPanel(const QString& library, const QString& anchor, QWidget* asker) {
+        asker_ = asker;
+        setSource(QUrl::fromLocalFile(library));
+        show();
+        scrollToAnchor(anchor);
+        raise();
+        activateWindow();
+    }
+
+protected:
+    void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override {
+        QTextBrowser::doSetSource(name, type);
+        keepRoomBelow();
+        if (name.hasFragment())
+            scrollToAnchor(name.fragment());
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QTextBrowser::resizeEvent(event);
+        keepRoomBelow();
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (isActiveWindow() && asker_ && asker_->isVisible())
+            asker_->activateWindow();
+        QTextBrowser::closeEvent(event);
+    }
+
+private:
+    // A viewer's height of room below the text, so that even the last panel can be scrolled to
+    // the top.
+    void keepRoomBelow() {
+        QTextFrame* root = document()->rootFrame();
+        QTextFrameFormat format = root->frameFormat();
+        if (format.bottomMargin() == viewport()->height())
+            return;
+        format.setBottomMargin(viewport()->height());
+        root->setFrameFormat(format);
+    }
+
+    QPointer<QWidget> asker_;
+};
+
 } // namespace
 
 struct IHelpWindow::Data {
@@ -58,7 +119,7 @@ struct IHelpWindow::Data {
     std::string title;
     std::vector<QString> libraries; // absolute paths
     unsigned long shownPanel = 0;
-    QPointer<QTextBrowser> viewer;
+    QPointer<HelpViewer> viewer;
     QPointer<QShortcut> helpKey;
 };
 
@@ -152,27 +213,11 @@ bool IHelpWindow::show(unsigned long panelId) {
             QRegularExpression hasAnchor("(id|name)\\s*=\\s*\"" + anchor + "\"");
             if (!hasAnchor.match(html).hasMatch())
                 continue;
-            if (!data_->viewer) {
-                data_->viewer = new QTextBrowser;
-                data_->viewer->setAttribute(Qt::WA_DeleteOnClose);
-                data_->viewer->resize(520, 420);
-                // Esc steps back through the panels followed by link, and closes the viewer at
-                // the first one.
-                QTextBrowser* viewer = data_->viewer;
-                auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), viewer);
-                back->setContext(Qt::WindowShortcut);
-                QObject::connect(back, &QShortcut::activated, viewer, [viewer] {
-                    if (viewer->isBackwardAvailable())
-                        viewer->backward();
-                    else
-                        viewer->close();
-                });
-            }
+            if (!data_->viewer)
+                data_->viewer = new HelpViewer;
             data_->viewer->setWindowTitle(QString::fromStdString(data_->title));
-            data_->viewer->setSource(QUrl::fromLocalFile(library));
-            data_->viewer->scrollToAnchor(anchor);
-            data_->viewer->show();
-            data_->viewer->raise();
+            QWidget* asker = widgetOf(data_->frame);
+            data_->viewer->showPanel(library, anchor, asker ? asker->window() : nullptr);
             data_->shownPanel = panelId;
             shown = true;
             return;

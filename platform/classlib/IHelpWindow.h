@@ -34,7 +34,9 @@ public:
     IHelpWindow& addLibraries(const std::string& names);
     IHelpWindow& setTitle(const std::string& title);
     std::string title() const;
-    // Shows a panel; false when no library holds it.
+    // Shows a panel from its heading at the top of the viewer, which comes to the front with the
+    // focus and, when it closes, gives the focus back to the frame if it had it; false when no
+    // library holds the panel.
     bool show(unsigned long panelId);
     // The panel a help request would show for the control with this id.
     unsigned long panelFor(unsigned long controlId) const;

@@ -102,12 +102,18 @@ IMessageBox::Response IMessageBox::show(const std::string& text, const Style& st
         box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
         if (style.contains(applicationModal) || style.contains(systemModal))
             box.setWindowModality(Qt::ApplicationModal);
+        // No owner: modal to nothing, so the other windows go on working (exec would make it
+        // application-modal).
+        if (!owner_)
+            box.setWindowModality(Qt::NonModal);
+        // The frame of a message box: a title, the system menu and close, nothing to minimize or
+        // maximize. Named here, not left to the window manager, which would add those buttons;
+        // after the modality, whose change takes a named frame back.
+        box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
         if (owner_) {
             box.exec();
         } else {
-            // No owner: modal to nothing, so the other windows go on working (exec would
-            // make it application-modal).
-            box.setWindowModality(Qt::NonModal);
             QEventLoop untilAnswered;
             QObject::connect(&box, &QDialog::finished, &untilAnswered, &QEventLoop::quit);
             box.show();
@@ -141,6 +147,11 @@ OpenMessageBox openMessageBox() {
         result.title = box->windowTitle().toStdString();
         result.text = box->text().toStdString();
         result.blocksOtherWindows = QApplication::activeModalWidget() != nullptr;
+        const Qt::WindowFlags flags = box->windowFlags();
+        result.dialog = box->windowType() == Qt::Dialog;
+        result.decorationsNamed = flags.testFlag(Qt::CustomizeWindowHint);
+        result.minimizeButton = flags.testFlag(Qt::WindowMinimizeButtonHint);
+        result.maximizeButton = flags.testFlag(Qt::WindowMaximizeButtonHint);
     }
     return result;
 }

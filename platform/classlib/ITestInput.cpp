@@ -1,12 +1,18 @@
 #include "ITestInput.h"
 
+#include "qt/PanelCacheStyle.h"
 #include "qt/WindowData.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QWidget>
@@ -25,16 +31,14 @@ QWindow* inputWindow(const IWindow& window, QPoint* at) {
     return widget->window()->windowHandle();
 }
 
-} // namespace
+Qt::Key characterKey(char32_t character) {
+    return static_cast<Qt::Key>(QString::fromUcs4(&character, 1).toUpper().at(0).unicode());
+}
 
-void movePointerOnto(const IWindow& window) {
-    // QtTest moves the pointer within a window; the crossing from one top-level window to
-    // another is the window system's notice, given here as the platform gives it.
+// QtTest moves the pointer within a window; the crossing from one top-level window to another
+// is the window system's notice, given here as the platform gives it.
+void movePointerTo(QWindow* target, QPoint at) {
     static QPointer<QWindow> under;
-    QPoint at;
-    QWindow* target = inputWindow(window, &at);
-    if (!target)
-        return;
     if (under != target) {
         if (under) {
             QEvent leave(QEvent::Leave);
@@ -46,6 +50,57 @@ void movePointerOnto(const IWindow& window) {
     }
     QTest::mouseMove(target, at);
     QCoreApplication::processEvents();
+}
+
+// Fills the item under the pointer, as several desktop styles do.
+class HoverStyle : public QProxyStyle {
+public:
+    HoverStyle(QStyle* base, QColor fill) : QProxyStyle(base), fill_(fill) {}
+    void polish(QWidget* widget) override {
+        QProxyStyle::polish(widget);
+        if (auto* view = qobject_cast<QAbstractItemView*>(widget))
+            view->viewport()->setAttribute(Qt::WA_Hover, true);
+    }
+    using QProxyStyle::polish;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_PanelItemViewItem && (option->state & State_MouseOver) &&
+            !(option->state & State_Selected)) {
+            painter->fillRect(option->rect, fill_);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+private:
+    QColor fill_;
+};
+
+} // namespace
+
+void useHoverStyle(unsigned long hoverFill) {
+    QApplication::setStyle(
+        new HoverStyle(makePanelCacheStyle(), QColor::fromRgb(static_cast<QRgb>(hoverFill))));
+}
+
+void useOwnStyle() {
+    QApplication::setStyle(makePanelCacheStyle());
+}
+
+void movePointerOnto(const IWindow& window) {
+    QPoint at;
+    if (QWindow* target = inputWindow(window, &at))
+        movePointerTo(target, at);
+}
+
+void movePointerOntoContainerCell(const IWindow& container, long rowIndex, long column) {
+    auto* view = qobject_cast<QAbstractItemView*>(widgetOf(&container));
+    if (!view || !view->window()->windowHandle())
+        return;
+    QRect cell = view->visualRect(
+        view->model()->index(static_cast<int>(rowIndex), static_cast<int>(column)));
+    movePointerTo(view->window()->windowHandle(),
+                  view->viewport()->mapTo(view->window(), cell.center()));
 }
 
 void clickWithMouse(const IWindow& window) {
@@ -91,39 +146,69 @@ void keyClick(IWindow& window, char32_t character, bool alt) {
         return;
     if (QWidget* focus = widget->window()->focusWidget())
         widget = focus;
-    QString text = QString::fromUcs4(&character, 1);
-    QTest::keyClick(widget, static_cast<Qt::Key>(text.toUpper().at(0).unicode()),
-                    alt ? Qt::AltModifier : Qt::NoModifier);
+    QTest::keyClick(widget, characterKey(character), alt ? Qt::AltModifier : Qt::NoModifier);
 }
 
 namespace {
 
-void virtualKeyClick(QWidget* widget, IKeyboardEvent::VirtualKey virtualKey) {
-    if (QWidget* focus = widget->window()->focusWidget())
-        widget = focus;
-    Qt::Key key = Qt::Key_unknown;
+Qt::Key qtKey(IKeyboardEvent::VirtualKey virtualKey) {
     if (virtualKey >= IKeyboardEvent::f1 && virtualKey <= IKeyboardEvent::f12)
-        key = static_cast<Qt::Key>(Qt::Key_F1 + (virtualKey - IKeyboardEvent::f1));
-    else if (virtualKey == IKeyboardEvent::esc)
-        key = Qt::Key_Escape;
-    QTest::keyClick(widget, key);
+        return static_cast<Qt::Key>(Qt::Key_F1 + (virtualKey - IKeyboardEvent::f1));
+    if (virtualKey == IKeyboardEvent::esc)
+        return Qt::Key_Escape;
+    return Qt::Key_unknown;
 }
 
 } // namespace
 
 void keyClick(IWindow& window, IKeyboardEvent::VirtualKey virtualKey) {
-    if (QWidget* widget = widgetOf(&window))
-        virtualKeyClick(widget, virtualKey);
+    QWidget* widget = widgetOf(&window);
+    if (!widget)
+        return;
+    if (QWidget* focus = widget->window()->focusWidget())
+        widget = focus;
+    QTest::keyClick(widget, qtKey(virtualKey));
 }
 
-bool keyClickInHelpWindow(IKeyboardEvent::VirtualKey virtualKey) {
+bool keyClickAtActiveWindow(char32_t character, bool alt) {
+    QWindow* active = QGuiApplication::focusWindow();
+    if (!active)
+        return false;
+    QTest::keyClick(active, characterKey(character), alt ? Qt::AltModifier : Qt::NoModifier);
+    return true;
+}
+
+bool keyClickAtActiveWindow(IKeyboardEvent::VirtualKey virtualKey) {
+    QWindow* active = QGuiApplication::focusWindow();
+    if (!active)
+        return false;
+    QTest::keyClick(active, qtKey(virtualKey));
+    return true;
+}
+
+IWindow* activeFrame() {
+    return windowOfWidget(QApplication::activeWindow());
+}
+
+bool helpWindowIsActive() {
+    return qobject_cast<QTextBrowser*>(QApplication::activeWindow()) != nullptr;
+}
+
+IWindow* frameInFrontAt(const IPoint& desktopPoint) {
+    QPoint at(static_cast<int>(desktopPoint.x()),
+              static_cast<int>(desktopHeight() - 1 - desktopPoint.y()));
+    return windowOfWidget(QApplication::topLevelAt(at));
+}
+
+std::string helpWindowTopLine() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && qobject_cast<QTextBrowser*>(widget)) {
-            virtualKeyClick(widget, virtualKey);
-            return true;
-        }
+        auto* viewer = qobject_cast<QTextBrowser*>(widget);
+        if (!viewer || !viewer->isVisible())
+            continue;
+        QTextCursor top = viewer->cursorForPosition(QPoint(viewer->viewport()->width() / 2, 1));
+        return top.block().text().toStdString();
     }
-    return false;
+    return std::string();
 }
 
 void runEventsFor(int milliseconds) {

@@ -91,6 +91,13 @@ struct OpenMessageBox {
     std::string title;
     std::string text;
     bool blocksOtherWindows = false;
+    // What it asks the window manager for: a dialog's frame whose decorations it names itself
+    // (rather than leaving them to the window manager), with or without the buttons that
+    // minimize and maximize a window.
+    bool dialog = false;
+    bool decorationsNamed = false;
+    bool minimizeButton = false;
+    bool maximizeButton = false;
 };
 OpenMessageBox openMessageBox();
 bool answerMessageBox(int response);

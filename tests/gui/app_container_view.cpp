@@ -4,13 +4,16 @@
 
 #include "AppTestSupport.h"
 #include "IPresSpace.h"
+#include "ITestInput.h"
 #include "ITestSupport.h"
 #include "ImageRecord.h"
 #include "MainWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -261,6 +264,55 @@ TEST_F(AppContainerView, ProgressMovesInTenthsOfTheTotal) {
     window->setProgress(0, 0);
     ISizeEvent size(window, ISize(10, 10), ISize(20, 20));
     EXPECT_FALSE(window->sizeChanged(size));
+}
+
+// Under a desktop style that fills the row under the pointer, the container still shows only its
+// own emphasis: no cell follows the pointer, so none is left filled when the rows move under it.
+TEST_F(AppContainerView, NoCellFollowsThePointerBeforeOrAfterADeleteMovesTheRows) {
+    constexpr unsigned long hoverFill = 0xFF00FF;
+    ITestSupport::useHoverStyle(hoverFill);
+    for (std::uint32_t n = 1; n <= 4; ++n) {
+        auto* record = new ImageRecord(n, 1000 * n);
+        record->fileName = "DCP_000" + std::to_string(n) + ".JPG";
+        record->dateText = "01/02/03";
+        record->timeText = "12:00";
+        window->container.addObject(record);
+    }
+    auto hoverFilled = [&] {
+        ITestSupport::Pixels pixels = ITestSupport::grabContainerData(window->container);
+        return std::count(pixels.argb.begin(), pixels.argb.end(), 0xFF000000ul | hoverFill);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"the pointer over the second row's name",
+         [&] { ITestSupport::movePointerOntoContainerCell(window->container, 1, 1); }},
+        {"the first record deleted under it",
+         [&] {
+             ICnrCtl::ObjectCursor cursor(window->container);
+             cursor.setToFirst();
+             window->container.deleteObject(cursor.current());
+         }},
+        {"the pointer moved on to the size",
+         [&] { ITestSupport::movePointerOntoContainerCell(window->container, 1, 2); }},
+        {"the second record deleted under it",
+         [&] {
+             ICnrCtl::ObjectCursor cursor(window->container);
+             cursor.setToFirst();
+             cursor.setToNext();
+             window->container.deleteObject(cursor.current());
+         }},
+        {"the pointer gone to the status line",
+         [&] { ITestSupport::movePointerOnto(window->statusLine); }},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        ITestSupport::processEvents();
+        EXPECT_EQ(hoverFilled(), 0) << step.what;
+    }
+    ITestSupport::useOwnStyle();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Message boxes from another thread: shown by the main thread, the caller waits for the
 // answer; without an owner the other windows go on working; the owner's title stands in for
-// a missing one; the test hook answers without showing anything.
+// a missing one; a box's frame has no minimize or maximize button; the test hook answers
+// without showing anything.
 
 #include "IApplication.h"
 #include "IFrameWindow.h"
@@ -46,6 +47,15 @@ TEST(ClasslibMessageBox, ABoxRaisedOnAnotherThreadIsAnsweredOnTheMainThread) {
         EXPECT_EQ(shown.text, "Quit without disconnecting from the camera?") << c.name;
         EXPECT_EQ(shown.title, c.owned ? "ZOTRA for OS/2" : c.title) << c.name;
         EXPECT_EQ(shown.blocksOtherWindows, c.blocks) << c.name;
+        // A dialog's frame with a title and a close button only: nothing to minimize or
+        // maximize, whatever the window manager would add on its own.
+        EXPECT_TRUE(shown.dialog) << c.name;
+        EXPECT_TRUE(shown.decorationsNamed) << c.name;
+        EXPECT_FALSE(shown.minimizeButton) << c.name;
+        EXPECT_FALSE(shown.maximizeButton) << c.name;
+        EXPECT_TRUE(shown.dialog) << c.name;
+        EXPECT_FALSE(shown.minimizeButton) << c.name;
+        EXPECT_FALSE(shown.maximizeButton) << c.name;
         EXPECT_EQ(responseWhileShown, -1) << c.name; // the caller waited for the answer
         worker.join();
         EXPECT_EQ(response, c.answer) << c.name;

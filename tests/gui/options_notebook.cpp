@@ -605,23 +605,78 @@ TEST_F(OptionsNotebook, F1ShowsThePanelOfTheFocusControl) {
     EXPECT_EQ(options.helpWindow.shownPanel(), 1300u);
 }
 
-TEST_F(OptionsNotebook, EscClosesTheHelpViewerFromTheKeyboard) {
+// The keys here go where the window system sends a user's keys: to the active window. Esc
+// closes the viewer.
+TEST_F(OptionsNotebook, TheHelpViewerTakesTheFocusAndGivesItBackToTheNotebook) {
+    constexpr int passes = 300;
+    auto active = [&](IWindow* frame) {
+        return ITestSupport::processEventsUntil(
+            [&] { return ITestSupport::activeFrame() == frame; }, passes);
+    };
+    auto helpActive = [&] {
+        return ITestSupport::processEventsUntil([] { return ITestSupport::helpWindowIsActive(); },
+                                                passes);
+    };
     OptionsWindow& options = open();
-    options.cameraList.setFocus();
-    ITestSupport::processEvents();
-    ITestSupport::keyClick(options.cameraList, IKeyboardEvent::f1);
-    ITestSupport::processEvents();
-    ASSERT_TRUE(options.helpWindow.isShown());
-    ASSERT_TRUE(ITestSupport::keyClickInHelpWindow(IKeyboardEvent::esc));
-    ITestSupport::processEvents();
+    options.okButton.setFocus();
+    ASSERT_TRUE(active(&options));
+
+    ASSERT_TRUE(ITestSupport::keyClickAtActiveWindow(IKeyboardEvent::f1));
+    EXPECT_TRUE(helpActive());
+    EXPECT_EQ(options.helpWindow.shownPanel(), 1262u);
+    ASSERT_TRUE(ITestSupport::keyClickAtActiveWindow(IKeyboardEvent::esc));
+    EXPECT_TRUE(active(&options)) << "closing the viewer gives the focus back to the notebook";
     EXPECT_FALSE(options.helpWindow.isShown());
-    // Help still comes up again afterwards.
+    EXPECT_EQ(ITestSupport::focusWindowIn(options), &options.okButton);
+
+    // Help comes up again; asked once more while it is open behind the notebook, the viewer
+    // comes to the front.
+    ASSERT_TRUE(ITestSupport::keyClickAtActiveWindow(IKeyboardEvent::f1));
+    ASSERT_TRUE(helpActive());
     options.setFocus();
-    options.cameraList.setFocus();
+    options.notebook.turnToPage(2);
+    options.ctsBox.setFocus();
+    ASSERT_TRUE(active(&options));
+    ASSERT_TRUE(ITestSupport::keyClickAtActiveWindow(IKeyboardEvent::f1));
+    EXPECT_TRUE(helpActive()) << "F1 with the viewer open left it behind the notebook";
+    EXPECT_EQ(options.helpWindow.shownPanel(), 1300u);
+
+    ASSERT_TRUE(ITestSupport::keyClickAtActiveWindow(IKeyboardEvent::esc));
+    ASSERT_TRUE(active(&options));
+    options.okButton.setFocus();
     ITestSupport::processEvents();
-    ITestSupport::keyClick(options.cameraList, IKeyboardEvent::f1);
-    ITestSupport::processEvents();
-    EXPECT_TRUE(options.helpWindow.isShown());
+    ASSERT_TRUE(ITestSupport::keyClickAtActiveWindow('c', true));
+    EXPECT_TRUE(
+        ITestSupport::processEventsUntil([&] { return window->optionsWindow == nullptr; }, passes))
+        << "Alt+C reached the notebook's Cancel";
+}
+
+TEST_F(OptionsNotebook, TheRequestedPanelStandsFromItsHeadingAtTheTopOfTheViewer) {
+    struct Case {
+        unsigned long page;
+        IWindow& (*control)(OptionsWindow&);
+        const char* heading;
+    };
+    const Case cases[] = {
+        {0, [](OptionsWindow& o) -> IWindow& { return o.cameraList; }, "Camera type"},
+        {3, [](OptionsWindow& o) -> IWindow& { return o.directoryField; },
+         "Image transfer directory"},
+        {5, [](OptionsWindow& o) -> IWindow& { return o.scriptDisconnectField; },
+         "Command after disconnecting"},
+        {2, [](OptionsWindow& o) -> IWindow& { return o.ctsBox; }, "Serial line settings"},
+    };
+    OptionsWindow& options = open();
+    for (const Case& c : cases) {
+        options.setFocus();
+        options.notebook.turnToPage(c.page);
+        c.control(options).setFocus();
+        ASSERT_TRUE(ITestSupport::processEventsUntil(
+            [&] { return ITestSupport::activeFrame() == &options; }, 300));
+        ASSERT_TRUE(ITestSupport::keyClickAtActiveWindow(IKeyboardEvent::f1));
+        EXPECT_TRUE(ITestSupport::processEventsUntil(
+            [&] { return ITestSupport::helpWindowTopLine() == c.heading; }, 300))
+            << c.heading << ": the top line reads " << ITestSupport::helpWindowTopLine();
+    }
 }
 
 TEST_F(OptionsNotebook, OlderSystemsGetSpiralBindingAndRoundedTabs) {
