@@ -120,7 +120,8 @@ int main() {
     appWriteFile("zotra.ini", "[ZOTRA Main Window]\nx1=0\ny1=0\nx2=800\ny2=600\ndebug=0\n");
     auto window = std::make_unique<MainWindow>();
     Best best;
-    bool measured = appRunMainLoopUntil([&] { return window->startUpFinished(); });
+    const bool measured =
+        static_cast<bool>(appWaitUntil([&] { return window->startUpFinished(); }));
     if (measured) {
         std::thread cameraThread([&] {
             DC210Camera camera(window.get());

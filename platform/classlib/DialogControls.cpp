@@ -41,8 +41,6 @@
 
 namespace {
 
-constexpr const char* templateIdProperty = "zotraTemplateId";
-
 std::mutex templatesMutex;
 std::map<unsigned long, IDialogTemplate>& templates() {
     static std::map<unsigned long, IDialogTemplate> map;

@@ -107,7 +107,8 @@ void answerNextMessageBox(int response, std::function<void(const OpenMessageBox&
 
 // Every visible control of the window that shows a text, as the user sees it: the text drawn
 // (mnemonic markers taken out), whether a "~" is among it, and whether the whole of it is drawn
-// (not cut by the control or a parent, not elided). Menu bar items, tabs, headings, the cells
+// (not cut by the control or a parent, not elided, not covered by a sibling control, not
+// reaching across the frame of its group box). Menu bar items, tabs, headings, the cells
 // of the visible rows of a container or list, button, label, group box and field texts.
 struct ShownText {
     std::string where; // kind and text, for a failure message

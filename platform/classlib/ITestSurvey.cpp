@@ -1,5 +1,6 @@
-// For the tests: what every control of a window shows, whether all of it is on the screen, a
-// picture of the window, and clicks as the window system delivers them.
+// For the tests: what every control of a window shows, whether all of it is on the screen (not
+// cut by its control, not under a sibling), a picture of the window, and clicks as the window
+// system delivers them.
 
 #include "ITestSupport.h"
 
@@ -47,6 +48,105 @@ QRect visiblePart(const QWidget* widget, const QWidget* root) {
     return visible;
 }
 
+// A control placed in its parent: a class-library window's widget or a dialog template's
+// control. The other widgets are parts of one (a container's scroll bars and header, a
+// notebook's tabs), which it lays out itself.
+bool isPlaced(const QWidget* widget) {
+    return windowOfWidget(widget) != nullptr || widget->property(templateIdProperty).isValid();
+}
+
+QString describe(const QWidget* control) {
+    QString text;
+    if (auto* group = qobject_cast<const QGroupBox*>(control))
+        text = group->title();
+    else if (auto* button = qobject_cast<const QAbstractButton*>(control))
+        text = button->text();
+    else if (auto* label = qobject_cast<const QLabel*>(control))
+        text = label->text();
+    const QString kind = QString::fromLatin1(control->metaObject()->className());
+    return text.isEmpty() ? kind : kind + " \"" + drawnText(text) + "\"";
+}
+
+// A part of the group box, in its parent's coordinates.
+QRect groupPart(const QGroupBox* group, QStyle::SubControl part) {
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    option.textAlignment = group->alignment();
+    return group->style()
+        ->subControlRect(QStyle::CC_GroupBox, &option, part, group)
+        .translated(group->pos());
+}
+QRect groupTitle(const QGroupBox* group) {
+    return groupPart(group, QStyle::SC_GroupBoxLabel);
+}
+// The title's letters above their baseline, in its parent's coordinates. Templates put a
+// group's first control right under its top edge, where the title's descenders reach: that is
+// where it belongs, not over the title.
+QRect groupTitleInk(const QGroupBox* group) {
+    const QFontMetrics metrics(group->font());
+    const QString title = drawnText(group->title());
+    const QRect box = group->style()->itemTextRect(metrics, groupTitle(group),
+                                                   Qt::AlignLeft | Qt::AlignVCenter, true, title);
+    QRect letters = metrics.tightBoundingRect(title);
+    letters.setBottom(std::min(letters.bottom(), 0));
+    return letters.translated(box.left(), box.top() + metrics.ascent());
+}
+
+// What the control draws, in its parent's coordinates: a label or a check box only its text
+// (and its box), which may lie well inside its rectangle; any other control all of it.
+QRect ink(const QWidget* control) {
+    const QFontMetrics metrics(control->font());
+    QStyle* style = control->style();
+    QRect drawn = control->rect();
+    if (auto* label = qobject_cast<const QLabel*>(control)) {
+        drawn = style->itemTextRect(metrics, label->contentsRect(), label->alignment(), true,
+                                    label->text());
+    } else if (auto* box = qobject_cast<const QAbstractButton*>(control);
+               box &&
+               (qobject_cast<const QCheckBox*>(box) || qobject_cast<const QRadioButton*>(box))) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const bool check = qobject_cast<const QCheckBox*>(box) != nullptr;
+        const QRect indicator = style->subElementRect(
+            check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &option, box);
+        const QRect contents = style->subElementRect(
+            check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, box);
+        drawn = indicator.united(style->itemTextRect(
+            metrics, contents, Qt::AlignLeft | Qt::AlignVCenter, true, drawnText(box->text())));
+    }
+    // Nothing is drawn beyond the control's own rectangle.
+    return drawn.intersected(control->rect()).translated(control->pos());
+}
+
+// Why a sibling control spoils what the control shows; empty when it does not. A group box is
+// drawn around the controls in it: a control within its frame is in its place unless it covers
+// the title; one reaching out of the frame crosses it, a fault of that control, not the box's.
+QString clashWithSibling(const QWidget* control, const QWidget* sibling) {
+    const QRect mine = ink(control);
+    const QRect theirs = ink(sibling);
+    if (!mine.intersects(theirs))
+        return {};
+    auto* myGroup = qobject_cast<const QGroupBox*>(control);
+    auto* theirGroup = qobject_cast<const QGroupBox*>(sibling);
+    if (myGroup && theirGroup)
+        return mine.contains(theirs) || theirs.contains(mine) ? QString()
+                                                              : "overlaps " + describe(sibling);
+    if (theirGroup) {
+        if (groupTitleInk(theirGroup).intersects(mine))
+            return "covers the title of " + describe(sibling);
+        return groupPart(theirGroup, QStyle::SC_GroupBoxFrame).contains(mine)
+                   ? QString()
+                   : "crosses the frame of " + describe(sibling);
+    }
+    if (myGroup)
+        return groupTitleInk(myGroup).intersects(theirs) ? "its title is under " + describe(sibling)
+                                                         : QString();
+    return "overlaps " + describe(sibling);
+}
+
 class Survey {
 public:
     explicit Survey(QWidget* root) : root_(root) {}
@@ -67,7 +167,10 @@ private:
         ShownText shown;
         shown.text = text.toStdString();
         shown.where = (kind + " \"" + text + "\"").toStdString();
-        if (!whole && needed.isValid())
+        if (!clash_.isEmpty()) {
+            whole = false;
+            shown.where += " (" + clash_.toStdString() + ")";
+        } else if (!whole && needed.isValid())
             shown.where += " (needs " + std::to_string(needed.width()) + " x " +
                            std::to_string(needed.height()) + ", has " +
                            std::to_string(room.width()) + " x " + std::to_string(room.height()) +
@@ -80,7 +183,34 @@ private:
         return visiblePart(widget, root_).contains(area);
     }
 
+    // The placed control the widget is or is a part of; the root when there is none below it.
+    QWidget* controlAtOrAbove(QWidget* widget) const {
+        while (widget && widget != root_ && !isPlaced(widget))
+            widget = widget->parentWidget();
+        return widget;
+    }
+
+    // A sibling that covers the control the widget belongs to, or one of the controls around
+    // it: the texts drawn there are not all to be seen.
+    QString clashOf(QWidget* widget) const {
+        for (QWidget* control = controlAtOrAbove(widget);
+             control && control != root_ && control->parentWidget();
+             control = controlAtOrAbove(control->parentWidget())) {
+            for (QObject* child : control->parentWidget()->children()) {
+                auto* sibling = qobject_cast<QWidget*>(child);
+                if (!sibling || sibling == control || sibling->isWindow() ||
+                    !sibling->isVisibleTo(root_) || !isPlaced(sibling))
+                    continue;
+                QString clash = clashWithSibling(control, sibling);
+                if (!clash.isEmpty())
+                    return clash;
+            }
+        }
+        return {};
+    }
+
     void visit(QWidget* widget) {
+        clash_ = clashOf(widget);
         const QFontMetrics metrics(widget->font());
         QStyle* style = widget->style();
         if (auto* menuBar = qobject_cast<QMenuBar*>(widget)) {
@@ -120,13 +250,7 @@ private:
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             visitButton(button, metrics);
         } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-            QStyleOptionGroupBox option;
-            option.initFrom(group);
-            option.text = group->title();
-            option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
-            option.textAlignment = group->alignment();
-            QRect label = style->subControlRect(QStyle::CC_GroupBox, &option,
-                                                QStyle::SC_GroupBoxLabel, group);
+            const QRect label = groupTitle(group).translated(-group->pos());
             add("group box", drawnText(group->title()),
                 inside(widget, label) && group->rect().contains(label));
         } else if (auto* label = qobject_cast<QLabel*>(widget)) {
@@ -263,6 +387,7 @@ private:
 
     QWidget* root_;
     std::vector<ShownText> found_;
+    QString clash_;
 };
 
 QWidget* shownMessageBox() {

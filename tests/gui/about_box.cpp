@@ -77,10 +77,10 @@ class AboutBox : public ::testing::Test {
 protected:
     void SetUp() override {
         window = std::make_unique<MainWindow>();
-        ASSERT_TRUE(appRunMainLoopUntil([&] { return window->startUpFinished(); }));
+        ASSERT_TRUE(appWaitUntil([&] { return window->startUpFinished(); }));
     }
     void TearDown() override {
-        ASSERT_TRUE(appRunMainLoopUntil([&] { return window->aboutBox.load() == nullptr; }));
+        ASSERT_TRUE(appWaitUntil([&] { return window->aboutBox.load() == nullptr; }));
         window.reset();
     }
 
@@ -91,7 +91,7 @@ protected:
 TEST_F(AboutBox, ShowsTheNameWithTheVersionAndTheDateWithoutOwner) {
     HeldBoxes boxes;
     sendCommand(*window, aboutCommand);
-    ASSERT_TRUE(appRunMainLoopUntil([&] { return boxes.count() == 1; }));
+    ASSERT_TRUE(appWaitUntil([&] { return boxes.count() == 1; }));
 
     IMessageBox::Shown box = boxes.at(0);
     EXPECT_EQ(box.title, "ZOTRA for OS/2 - About");
@@ -109,7 +109,7 @@ TEST_F(AboutBox, OneBoxAtATimeAndANewOneOnceItIsClosed) {
     HeldBoxes boxes;
     sendCommand(*window, aboutCommand);
     sendCommand(*window, aboutCommand);
-    ASSERT_TRUE(appRunMainLoopUntil([&] { return boxes.count() == 1; }));
+    ASSERT_TRUE(appWaitUntil([&] { return boxes.count() == 1; }));
     sendCommand(*window, aboutCommand);
     // The main thread is not held by the box: the debug window opens and closes meanwhile.
     bool debugOpen = window->debugWindowOpen();
@@ -119,11 +119,11 @@ TEST_F(AboutBox, OneBoxAtATimeAndANewOneOnceItIsClosed) {
     EXPECT_NE(window->aboutBox.load(), nullptr);
 
     boxes.releaseShown();
-    ASSERT_TRUE(appRunMainLoopUntil([&] { return window->aboutBox.load() == nullptr; }));
+    ASSERT_TRUE(appWaitUntil([&] { return window->aboutBox.load() == nullptr; }));
     EXPECT_EQ(boxes.count(), 1u);
 
     sendCommand(*window, aboutCommand);
-    ASSERT_TRUE(appRunMainLoopUntil([&] { return boxes.count() == 2; }));
+    ASSERT_TRUE(appWaitUntil([&] { return boxes.count() == 2; }));
     boxes.releaseShown();
 }
 
@@ -140,10 +140,9 @@ TEST_F(AboutBox, TheRealBoxBlocksNoWindowAndHandsTheFocusBack) {
                                            debugToggled = window->debugWindowOpen() != debugOpen;
                                        });
     sendCommand(*window, aboutCommand);
-    ASSERT_TRUE(
-        appRunMainLoopUntil([&] { return inspected && window->aboutBox.load() == nullptr; }));
+    ASSERT_TRUE(appWaitUntil([&] { return inspected && window->aboutBox.load() == nullptr; }));
     EXPECT_TRUE(debugToggled);
-    EXPECT_TRUE(appRunMainLoopUntil([&] { return window->hasFocus(); }));
+    EXPECT_TRUE(appWaitUntil([&] { return window->hasFocus(); }));
 }
 
 } // namespace

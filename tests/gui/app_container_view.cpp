@@ -75,7 +75,7 @@ protected:
     static void SetUpTestSuite() {
         directory = new AppWorkingDirectory();
         window = new MainWindow();
-        ASSERT_TRUE(appRunMainLoopUntil([] { return window->startUpFinished(); }));
+        ASSERT_TRUE(appWaitUntil([] { return window->startUpFinished(); }));
     }
     static void TearDownTestSuite() {
         delete window;

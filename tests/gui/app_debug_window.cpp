@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -23,8 +24,18 @@ protected:
     void SetUp() override {
         directory = std::make_unique<AppWorkingDirectory>();
         window = std::make_unique<MainWindow>();
-        ASSERT_TRUE(appRunMainLoopUntil([&] { return window->startUpFinished(); }));
+        ASSERT_TRUE(appWaitUntil([&] { return window->startUpFinished(); }));
         ASSERT_NE(window->debugWindow.load(), nullptr);
+        // The last lines of the start-up thread and of the camera thread: until both are in the
+        // file and the list, a line of theirs may still land among a test's own.
+        for (const std::string last : {"application ready to run; enabling menu bar",
+                                       "-> running connection thread message loop"}) {
+            ASSERT_TRUE(appWaitForLogLine(last));
+            ASSERT_TRUE(appWaitUntil([&] {
+                const std::vector<std::string> lines = listLines();
+                return std::find(lines.begin(), lines.end(), last) != lines.end();
+            })) << last;
+        }
     }
     void TearDown() override {
         window.reset();
@@ -135,7 +146,7 @@ TEST_F(AppDebugWindow, SystemMenuCloseGoesThroughItem1055AndSavesThePosition) {
     ICommandEvent close(IEvent(&debug(), IEvent::systemCommand, SC_CLOSE, 0ul));
     CommandHandlerBase& handler = debug();
     EXPECT_TRUE(handler.dispatchHandlerEvent(close));
-    ASSERT_TRUE(appRunMainLoopUntil([&] { return window->debugWindow.load() == nullptr; }));
+    ASSERT_TRUE(appWaitUntil([&] { return window->debugWindow.load() == nullptr; }));
     EXPECT_FALSE(window->menuBar.isItemChecked(1055));
     IProfile profile("zotra.ini");
     EXPECT_EQ(profile.integerWithKey("x1", "Debug Window"), 30);
@@ -169,7 +180,7 @@ TEST_F(AppDebugWindow, LinesFromAnotherThreadArriveInOrder) {
             window->log(std::nullopt, "line " + std::to_string(i));
     });
     writer.join();
-    ASSERT_TRUE(appRunMainLoopUntil([&] { return debug().listBox.count() == before + 50; }));
+    ASSERT_TRUE(appWaitUntil([&] { return debug().listBox.count() == before + 50; }));
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(debug().listBox.itemText(before + i), "line " + std::to_string(i));
 }
@@ -202,7 +213,9 @@ TEST(AppDebugWindowCrash, ALineLogged100MillisecondsBeforeACrashIsInTheFile) {
     EXPECT_EXIT(
         {
             MainWindow window;
-            appRunMainLoopUntil([&] { return window.startUpFinished(); });
+            if (!appWaitUntil([&] { return window.startUpFinished(); }) ||
+                !appWaitForLogLine("-> running connection thread message loop"))
+                std::_Exit(1);
             std::thread camera([&] { window.log(std::nullopt, "...the last line"); });
             camera.join();
             // The main thread is busy elsewhere until the end.
@@ -220,7 +233,7 @@ TEST(AppDebugWindowFile, ALogFileThatCannotBeOpenedIsNamedInTheHeader) {
     AppWorkingDirectory directory;
     std::filesystem::create_directory("ZOTRA.LOG");
     auto window = std::make_unique<MainWindow>();
-    ASSERT_TRUE(appRunMainLoopUntil([&] { return window->startUpFinished(); }));
+    ASSERT_TRUE(appWaitUntil([&] { return window->startUpFinished(); }));
     DebugWindow* debug = window->debugWindow.load();
     ASSERT_NE(debug, nullptr);
     EXPECT_EQ(debug->logFile, NULLHANDLE);

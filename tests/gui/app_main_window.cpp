@@ -16,11 +16,6 @@
 
 namespace {
 
-// Runs the loop until the start-up thread is done, so the window can go away safely.
-void waitForStartUp(MainWindow& window) {
-    ASSERT_TRUE(appRunMainLoopUntil([&] { return window.startUpFinished(); }));
-}
-
 bool closeBySystemMenu(MainWindow& window) {
     ICommandEvent close(IEvent(&window, IEvent::systemCommand, SC_CLOSE, 0ul));
     return window.systemCommand(close);
@@ -68,7 +63,7 @@ TEST(AppMainWindow, FirstRunShowsTheFrameAndTheDebugLog) {
     EXPECT_TRUE(debug->isVisible());
     EXPECT_TRUE(window->menuBar.isItemChecked(1055));
 
-    waitForStartUp(*window);
+    ASSERT_TRUE(appWaitUntil([&] { return window->startUpFinished(); }));
     EXPECT_EQ(window->statusLine.text(), "");
     EXPECT_TRUE(window->menuBar.isItemEnabled(1050));
     EXPECT_FALSE(window->menuBar.isItemEnabled(1051));
@@ -80,6 +75,8 @@ TEST(AppMainWindow, FirstRunShowsTheFrameAndTheDebugLog) {
     for (auto available : window->settings.comPortAvailable)
         EXPECT_EQ(available, 1);
 
+    // The start-up thread's last line: the ones before it are in the file once it is.
+    ASSERT_TRUE(appWaitForLogLine("application ready to run; enabling menu bar"));
     std::string log = appReadFile(directory.path() / "ZOTRA.LOG");
     std::string header = "ZOTRA for OS/2, v1.0a (2026 December 21)\r\n"
                          "\r\n"
@@ -122,7 +119,7 @@ TEST(AppMainWindow, TheMenuBarCarriesResource1000AndF11ReachesTheDebugWindowComm
         EXPECT_TRUE(window->menuBar.containsItem(item.id)) << item.id;
         EXPECT_EQ(window->menuBar.itemText(item.id), item.text) << item.id;
     }
-    waitForStartUp(*window);
+    ASSERT_TRUE(appWaitUntil([&] { return window->startUpFinished(); }));
     ASSERT_NE(window->debugWindow.load(), nullptr);
     window->setFocus();
     ITestSupport::typeKey(*window, IKeyboardEvent::f11, 0, false, false, false);
@@ -149,7 +146,7 @@ TEST_P(AppMainWindowPosition, CloseStoresTheRectangleAndTheNextStartRestoresIt) 
         EXPECT_EQ(window->rect(), ordered);
         EXPECT_EQ(window->debugWindow.load(), nullptr);
         EXPECT_FALSE(window->menuBar.isItemChecked(1055));
-        waitForStartUp(*window);
+        ASSERT_TRUE(appWaitUntil([&] { return window->startUpFinished(); }));
         EXPECT_FALSE(closeBySystemMenu(*window));
         EXPECT_FALSE(window->isVisible());
     }
@@ -160,7 +157,7 @@ TEST_P(AppMainWindowPosition, CloseStoresTheRectangleAndTheNextStartRestoresIt) 
 
     auto again = std::make_unique<MainWindow>();
     EXPECT_EQ(again->rect(), ordered);
-    waitForStartUp(*again);
+    ASSERT_TRUE(appWaitUntil([&] { return again->startUpFinished(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, AppMainWindowPosition,
@@ -175,7 +172,7 @@ TEST(AppMainWindow, ClosingWithTheDebugWindowOpenStoresDebugAndClosesIt) {
     appWriteFile("zotra.ini", mainWindowSection(40, 30, 640, 470, 7));
     auto window = std::make_unique<MainWindow>();
     ASSERT_NE(window->debugWindow.load(), nullptr);
-    waitForStartUp(*window);
+    ASSERT_TRUE(appWaitUntil([&] { return window->startUpFinished(); }));
     EXPECT_FALSE(closeBySystemMenu(*window));
     EXPECT_EQ(window->debugWindow.load(), nullptr);
     EXPECT_FALSE(window->menuBar.isItemChecked(1055));
@@ -189,7 +186,7 @@ TEST(AppMainWindow, ClosingMaximizedOrMinimizedStoresTheRestoreRectangle) {
         AppWorkingDirectory directory;
         appWriteFile("zotra.ini", mainWindowSection(40, 30, 640, 470, 0));
         auto window = std::make_unique<MainWindow>();
-        waitForStartUp(*window);
+        ASSERT_TRUE(appWaitUntil([&] { return window->startUpFinished(); }));
         if (maximized)
             window->maximize();
         else
@@ -228,7 +225,7 @@ TEST(AppMainWindow, AStoredRectangleOffTheDesktopOrWithoutAreaStillShowsAUsableW
                         frame.bottom() < desktop.top() && frame.top() > desktop.bottom())
                 << stored.name;
         }
-        waitForStartUp(*window);
+        ASSERT_TRUE(appWaitUntil([&] { return window->startUpFinished(); }));
     }
 }
 

@@ -68,7 +68,7 @@ OpenWindows openAll(const IRectangle& stored) {
     IMessageBox::setTestHook([](const IMessageBox::Shown&) { return IMessageBox::ok; });
     OpenWindows windows;
     windows.main = std::make_unique<MainWindow>();
-    EXPECT_TRUE(appRunMainLoopUntil([&] { return windows.main->startUpFinished(); }));
+    EXPECT_TRUE(appWaitUntil([&] { return windows.main->startUpFinished(); }));
     ICommandEvent options(IEvent(windows.main.get(), IEvent::command, 1053ul, 0ul));
     windows.main->command(options);
     ITestSupport::processEvents();

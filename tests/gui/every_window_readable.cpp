@@ -18,14 +18,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -70,7 +68,7 @@ protected:
         std::filesystem::copy_file(sourceDir / "resources" / "zotra.hlp", "zotra.hlp");
         folder = screenshotFolder();
         window = std::make_unique<MainWindow>();
-        ASSERT_TRUE(appRunMainLoopUntil([&] { return window->startUpFinished(); }));
+        ASSERT_TRUE(appWaitUntil([&] { return window->startUpFinished(); }));
     }
     void TearDown() override {
         if (window) {
@@ -103,7 +101,7 @@ protected:
         return *window->optionsWindow;
     }
     void setCameraConnected(bool on) {
-        ASSERT_TRUE(appRunMainLoopUntil([&] { return window->cameraThread->camera.load(); }));
+        ASSERT_TRUE(appWaitUntil([&] { return window->cameraThread->camera.load(); }));
         window->cameraThread->camera.load()->connected = on;
     }
 
@@ -163,7 +161,7 @@ TEST_F(EveryWindowReadable, TheAboutBox) {
         saved = ITestSupport::saveMessageBoxPng((folder / "about-box.png").string());
     });
     sendCommand(*window, aboutCommand);
-    ASSERT_TRUE(appRunMainLoopUntil([&] { return saved && window->aboutBox.load() == nullptr; }));
+    ASSERT_TRUE(appWaitUntil([&] { return saved && window->aboutBox.load() == nullptr; }));
     expectReadable("About box", texts);
 }
 
@@ -184,17 +182,17 @@ TEST_F(EveryWindowReadable, EveryMessageBoxTheProgramRaises) {
     // Quitting while connected, and a change of camera type while connected.
     setCameraConnected(true);
     window->postEvent(IEvent::systemCommand, IEventData(SC_CLOSE), IEventData(0ul));
-    ASSERT_TRUE(appRunMainLoopUntil([&] { return count() == 1; }));
+    ASSERT_TRUE(appWaitUntil([&] { return count() == 1; }));
     OptionsWindow& options = openOptions();
     options.cameraList.select(0);
     options.postEvent(IEvent::command, IEventData(1262ul), IEventData(0ul));
-    ASSERT_TRUE(appRunMainLoopUntil([&] { return count() == 2; }));
+    ASSERT_TRUE(appWaitUntil([&] { return count() == 2; }));
     setCameraConnected(false);
 
     // No help file.
     std::filesystem::remove("zotra.hlp");
     openOptions();
-    ASSERT_TRUE(appRunMainLoopUntil([&] { return count() == 3; }));
+    ASSERT_TRUE(appWaitUntil([&] { return count() == 3; }));
     delete window->optionsWindow;
     window->optionsWindow = nullptr;
     window.reset();
@@ -207,12 +205,7 @@ TEST_F(EveryWindowReadable, EveryMessageBoxTheProgramRaises) {
     window = std::make_unique<MainWindow>();
     // The window closes itself, which ends a main loop; the start-up thread works on it until
     // it is done, and only then may it go.
-    auto refused = [&] { return count() == 4 && window->startUpFinished(); };
-    for (int pass = 0; pass < 6000 && !refused(); ++pass) {
-        ITestSupport::processEventsUntil(refused, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(refused());
+    ASSERT_TRUE(appWaitUntil([&] { return count() == 4 && window->startUpFinished(); }));
     window.reset();
     appWriteFile("zotra.ini", "[ZOTRA Main Window]\nx1=10\n");
     runZotra();
@@ -221,7 +214,7 @@ TEST_F(EveryWindowReadable, EveryMessageBoxTheProgramRaises) {
     std::filesystem::remove("zotra.ini");
 
     window = std::make_unique<MainWindow>();
-    ASSERT_TRUE(appRunMainLoopUntil([&] { return window->startUpFinished(); }));
+    ASSERT_TRUE(appWaitUntil([&] { return window->startUpFinished(); }));
     // The camera thread's box for a class library exception, which no test can provoke there:
     // its title and style as the thread shows it, the text of an exception the library raises.
     raised.push_back(IMessageBox::Shown{
@@ -271,11 +264,11 @@ TEST_F(EveryWindowReadable, HelpOkAndCancelClickedWithTheMouse) {
     EXPECT_EQ(options.helpWindow.shownPanel(), 1217u) << "the panel of the timeout list";
 
     ITestSupport::clickWithMouse(options.cancelButton);
-    ASSERT_TRUE(appRunMainLoopUntil([&] { return window->optionsWindow == nullptr; }));
+    ASSERT_TRUE(appWaitUntil([&] { return window->optionsWindow == nullptr; }));
 
     OptionsWindow& again = openOptions();
     ITestSupport::clickWithMouse(again.okButton);
-    ASSERT_TRUE(appRunMainLoopUntil([&] { return window->optionsWindow == nullptr; }));
+    ASSERT_TRUE(appWaitUntil([&] { return window->optionsWindow == nullptr; }));
     EXPECT_EQ(window->statusLine.text(), "Options accepted.");
 }
 

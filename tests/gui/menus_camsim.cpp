@@ -24,24 +24,11 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <thread>
 
 namespace {
 
 namespace fs = std::filesystem;
 using Entries = std::vector<ITestSupport::MenuEntry>;
-
-// Runs the main thread's events until the condition, tested on the main thread between them,
-// holds; false when it did not within a generous limit.
-bool waitFor(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (ITestSupport::processEventsUntil(condition, 5))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
-}
 
 // Records every command that reaches the frame, then lets the main window handle it.
 class CommandRecorder : public CommandHandlerBase {
@@ -88,8 +75,8 @@ protected:
             // Also after a test's own disconnect: its last step may still be on its way.
             if (connected())
                 command(1051);
-            waitFor([&] { return idle() && !connected(); });
-            waitFor([&] { return window->startUpFinished(); });
+            EXPECT_TRUE(appWaitUntil([&] { return idle() && !connected(); }));
+            EXPECT_TRUE(appWaitUntil([&] { return window->startUpFinished(); }));
             window.reset();
             ITestSupport::processEvents();
         }
@@ -148,7 +135,7 @@ protected:
             << "[ZOTRA Main Window]\nx1=20\ny1=20\nx2=620\ny2=460\ndebug=1\n";
         appWriteFile("zotra.ini", ini.str());
         window = std::make_unique<MainWindow>();
-        ASSERT_TRUE(waitFor([&] { return window->startUpFinished() && camera() != nullptr; }));
+        ASSERT_TRUE(appWaitUntil([&] { return window->startUpFinished() && camera() != nullptr; }));
         recorder.handleEventsFor(window.get());
     }
 
@@ -170,7 +157,7 @@ protected:
     // F2, then every request it brought has run.
     void connectByF2() {
         key(IKeyboardEvent::f2);
-        ASSERT_TRUE(waitFor([&] { return connected() && idle(); }));
+        ASSERT_TRUE(appWaitUntil([&] { return connected() && idle(); }));
         ASSERT_EQ(window->container.objectCount(), 3u);
         recorder.commands.clear();
     }
@@ -194,11 +181,12 @@ protected:
         return result;
     }
 
-    std::string logText() const { return appReadFile(directory.path() / "ZOTRA.LOG"); }
-    std::vector<std::string> logLines() const { return appCrLfLines(logText()); }
-    int countLog(const std::string& line) const {
-        auto lines = logLines();
-        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    // F3 as the test's first disconnect, then its line is in the log, and with it every line
+    // of the requests before it.
+    void disconnectByF3() {
+        key(IKeyboardEvent::f3);
+        ASSERT_TRUE(appWaitUntil([&] { return !connected() && idle(); }));
+        ASSERT_TRUE(appWaitForLogLine("Closing communication port."));
     }
 
     // The pop-up menu asked for over a row (or below the rows), closed again.
@@ -211,7 +199,8 @@ protected:
         }
         ITestSupport::requestContainerMenu(window->container, IPoint(30, y));
         IMenu* shown = nullptr;
-        EXPECT_TRUE(waitFor([&] { return (shown = ITestSupport::shownPopUpMenu()) != nullptr; }));
+        EXPECT_TRUE(
+            appWaitUntil([&] { return (shown = ITestSupport::shownPopUpMenu()) != nullptr; }));
         Entries entries = shown ? ITestSupport::menuEntries(*shown) : Entries{};
         ITestSupport::closePopUpMenus();
         return entries;
@@ -231,11 +220,11 @@ TEST_F(MenusCamsim, F2ListsThreeRecordsAndQueuesTheirThumbnailsAndF3EmptiesTheLi
     key(IKeyboardEvent::f2);
     // The connect has run and queued 3 grayscale and 3 colour thumbnails; the pause after it
     // holds them back.
-    ASSERT_TRUE(waitFor([&] { return connected() && window->queueButton.text() == "6"; }));
+    ASSERT_TRUE(appWaitUntil([&] { return connected() && window->queueButton.text() == "6"; }));
     EXPECT_EQ(window->menuBar.itemText(1065), "~Purge items (6)\tAlt+P");
     EXPECT_TRUE(window->menuBar.isItemEnabled(1065));
     EXPECT_FALSE(window->menuBar.isItemChecked(1065));
-    EXPECT_EQ(countLog("Connection established."), 1);
+    EXPECT_TRUE(appWaitForLogLine("Connection established."));
 
     auto listed = records();
     ASSERT_EQ(listed.size(), 3u);
@@ -252,15 +241,16 @@ TEST_F(MenusCamsim, F2ListsThreeRecordsAndQueuesTheirThumbnailsAndF3EmptiesTheLi
     }
     const std::uint32_t firstNumber = listed[0]->objectNumber;
 
-    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    ASSERT_TRUE(appWaitUntil([&] { return idle(); }));
     EXPECT_EQ(window->menuBar.itemText(1065), "~Purge items\tAlt+P");
     EXPECT_FALSE(window->menuBar.isItemEnabled(1065));
     EXPECT_FALSE(window->queueButton.isLatchable());
-    EXPECT_EQ(countLog("Unable to transfer grayscale thumbnail."), 0);
-    EXPECT_EQ(countLog("Unable to transfer colour thumbnail."), 0);
 
-    key(IKeyboardEvent::f3);
-    ASSERT_TRUE(waitFor([&] { return !connected() && idle(); }));
+    disconnectByF3();
+    // The thumbnails' lines came before the disconnect's.
+    EXPECT_EQ(appLogCount("Connection established."), 1);
+    EXPECT_EQ(appLogCount("Unable to transfer grayscale thumbnail."), 0);
+    EXPECT_EQ(appLogCount("Unable to transfer colour thumbnail."), 0);
     EXPECT_EQ(window->container.objectCount(), 0u);
     EXPECT_TRUE(window->menuBar.isItemEnabled(1050));
     for (unsigned long item :
@@ -269,7 +259,7 @@ TEST_F(MenusCamsim, F2ListsThreeRecordsAndQueuesTheirThumbnailsAndF3EmptiesTheLi
 
     // The next connection numbers its records on from this one.
     key(IKeyboardEvent::f2);
-    ASSERT_TRUE(waitFor([&] { return connected() && idle(); }));
+    ASSERT_TRUE(appWaitUntil([&] { return connected() && idle(); }));
     listed = records();
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[0]->objectNumber, firstNumber + 3);
@@ -289,8 +279,8 @@ TEST_P(MenusFailedConnect, SaysSoClosesThePortAndLeavesTheListEmpty) {
     startCamsim(GetParam().faults);
     startWindow(onDevice(GetParam().device));
     key(IKeyboardEvent::f2);
-    ASSERT_TRUE(
-        waitFor([&] { return countLog("Could not establish connection.") == 1 && idle(); }));
+    ASSERT_TRUE(appWaitForLogLine("Could not establish connection."));
+    ASSERT_TRUE(appWaitUntil([&] { return idle(); }));
     EXPECT_FALSE(connected());
     EXPECT_EQ(camera()->portHandle, Camera::noPortHandle);
     EXPECT_EQ(window->container.objectCount(), 0u);
@@ -325,13 +315,13 @@ TEST_F(MenusCamsim, LatchingTheQueueButtonDropsTheQueuedRequestsWithoutCameraTra
     startCamsim({"--trace", trace.string()});
     startWindow(paused(1));
     key(IKeyboardEvent::f2);
-    ASSERT_TRUE(waitFor([&] { return connected() && window->queueButton.text() == "6"; }));
+    ASSERT_TRUE(appWaitUntil([&] { return connected() && window->queueButton.text() == "6"; }));
     window->queueButton.click();
     ITestSupport::processEvents();
     EXPECT_TRUE(window->queueButton.latchState());
     EXPECT_TRUE(camera()->purgeRequests.load());
     EXPECT_TRUE(window->menuBar.isItemChecked(1065));
-    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    ASSERT_TRUE(appWaitUntil([&] { return idle(); }));
     EXPECT_FALSE(window->queueButton.latchState());
     EXPECT_FALSE(window->queueButton.isLatchable());
     EXPECT_FALSE(camera()->purgeRequests.load());
@@ -406,7 +396,7 @@ TEST_F(MenusCamsim, TheSelectionRecomputesTheMenuStatesAndTheSelectKeysTakeBothC
     connectByF2();
     EXPECT_FALSE(window->menuBar.isItemEnabled(1052));
     ITestSupport::clickContainerRow(window->container, 0);
-    ASSERT_TRUE(waitFor([&] { return window->menuBar.isItemEnabled(1052); }));
+    ASSERT_TRUE(appWaitUntil([&] { return window->menuBar.isItemEnabled(1052); }));
     EXPECT_TRUE(window->menuBar.isItemEnabled(1059));
 
     struct KeyCase {
@@ -417,14 +407,14 @@ TEST_F(MenusCamsim, TheSelectionRecomputesTheMenuStatesAndTheSelectKeysTakeBothC
                              KeyCase{'N', {false, false, false}}, KeyCase{'A', {true, true, true}},
                              KeyCase{'t', {false, false, false}}}) {
         key(IKeyboardEvent::none, k.character, true);
-        EXPECT_TRUE(waitFor([&] { return selection() == k.after; })) << char(k.character);
+        EXPECT_TRUE(appWaitUntil([&] { return selection() == k.after; })) << char(k.character);
     }
     select({0, 2});
     key(IKeyboardEvent::none, 'T', true);
-    EXPECT_TRUE(waitFor([&] { return selection() == std::vector<bool>{false, true, false}; }));
+    EXPECT_TRUE(appWaitUntil([&] { return selection() == std::vector<bool>{false, true, false}; }));
     EXPECT_TRUE(window->menuBar.isItemEnabled(1064));
     key(IKeyboardEvent::none, 'n', true);
-    EXPECT_TRUE(waitFor([&] { return !window->menuBar.isItemEnabled(1064); }));
+    EXPECT_TRUE(appWaitUntil([&] { return !window->menuBar.isItemEnabled(1064); }));
 }
 
 TEST_F(MenusCamsim, TransferAndThumbnailCommandsPostOneRequestPerSelectedRecordInOrder) {
@@ -437,10 +427,11 @@ TEST_F(MenusCamsim, TransferAndThumbnailCommandsPostOneRequestPerSelectedRecordI
     EXPECT_TRUE(command(1052));
     EXPECT_EQ(window->queueButton.text(), "3");
     EXPECT_EQ(window->menuBar.itemText(1065), "~Purge items (3)\tAlt+P");
-    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    ASSERT_TRUE(appWaitUntil([&] { return idle(); }));
     for (const char* name : names)
         EXPECT_TRUE(fs::exists(directory.path() / "out" / name)) << name;
-    auto lines = logLines();
+    ASSERT_TRUE(appWaitForLogLine("Finished transfering file.", 3));
+    auto lines = appLogLines();
     std::vector<std::string> order;
     for (const std::string& line : lines)
         for (const char* name : names)
@@ -452,7 +443,7 @@ TEST_F(MenusCamsim, TransferAndThumbnailCommandsPostOneRequestPerSelectedRecordI
     for (unsigned long id : {1058ul, 1059ul}) {
         EXPECT_TRUE(command(id));
         EXPECT_EQ(window->queueButton.text(), "2") << id;
-        ASSERT_TRUE(waitFor([&] { return idle(); }));
+        ASSERT_TRUE(appWaitUntil([&] { return idle(); }));
     }
     window->container.setSelected(listed[0], false);
     window->container.setSelected(listed[2], false);
@@ -466,24 +457,26 @@ TEST_F(MenusCamsim, TheCascadesRunTheirDefaultItemsAndTheSaveKeyTakesBothCases) 
     connectByF2();
     select({0});
     ITestSupport::clickMenuItem(window->menuBar, 1057);
-    ASSERT_TRUE(waitFor([&] { return !recorder.commands.empty(); }));
+    ASSERT_TRUE(appWaitUntil([&] { return !recorder.commands.empty(); }));
     EXPECT_EQ(recorder.commands, (std::vector<unsigned long>{1058}));
-    ASSERT_TRUE(waitFor([&] { return idle(); }));
-    EXPECT_EQ(countLog("Unable to transfer colour thumbnail."), 0);
+    ASSERT_TRUE(appWaitUntil([&] { return idle(); }));
 
     recorder.commands.clear();
     ITestSupport::clickMenuItem(window->menuBar, 1060);
-    ASSERT_TRUE(waitFor([&] { return selection() == std::vector<bool>{true, true, true}; }));
+    ASSERT_TRUE(appWaitUntil([&] { return selection() == std::vector<bool>{true, true, true}; }));
     EXPECT_EQ(recorder.commands, (std::vector<unsigned long>{1061}));
 
     for (char32_t letter : {U'v', U'V'}) {
         window->settings.timeout = letter == U'v' ? 7 : 8;
         key(IKeyboardEvent::none, letter, true);
-        ASSERT_TRUE(waitFor([&] { return window->statusLine.text() == "Options saved."; }));
+        ASSERT_TRUE(appWaitUntil([&] { return window->statusLine.text() == "Options saved."; }));
         EXPECT_EQ(IProfile("zotra.ini").integerWithKey("Timeout", "Connection Settings"),
                   window->settings.timeout);
         window->log(std::string());
     }
+    // The saves' lines came after the thumbnail's.
+    ASSERT_TRUE(appWaitForLogLine("Options saved.", 2));
+    EXPECT_EQ(appLogCount("Unable to transfer colour thumbnail."), 0);
 }
 
 TEST_F(MenusCamsim, ThePopUpMenuFollowsTheConnectionAndTheRecordUnderThePointer) {
@@ -524,12 +517,12 @@ TEST_F(MenusCamsim, ThePopUpMenuFollowsTheConnectionAndTheRecordUnderThePointer)
                                            return (cell.bottom() + cell.top()) / 2;
                                        }()));
     IMenu* shown = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (shown = ITestSupport::shownPopUpMenu()) != nullptr; }));
+    ASSERT_TRUE(appWaitUntil([&] { return (shown = ITestSupport::shownPopUpMenu()) != nullptr; }));
     ITestSupport::clickMenuItem(*shown, 1058);
-    ASSERT_TRUE(waitFor([&] { return !recorder.commands.empty(); }));
+    ASSERT_TRUE(appWaitUntil([&] { return !recorder.commands.empty(); }));
     EXPECT_EQ(recorder.commands, (std::vector<unsigned long>{1058}));
-    ASSERT_TRUE(waitFor([&] { return idle(); }));
-    EXPECT_EQ(countLog("Unable to transfer colour thumbnail."), 0);
+    disconnectByF3();
+    EXPECT_EQ(appLogCount("Unable to transfer colour thumbnail."), 0);
 }
 
 TEST_F(MenusCamsim, KeysOfDisabledItemsDoNothingAndTabOnlyLeavesForTheDebugWindow) {
@@ -538,15 +531,13 @@ TEST_F(MenusCamsim, KeysOfDisabledItemsDoNothingAndTabOnlyLeavesForTheDebugWindo
     connectByF2();
     // F2 again while connected would reopen the port under the connection.
     key(IKeyboardEvent::f2);
-    key(IKeyboardEvent::f3);
-    ASSERT_TRUE(waitFor([&] { return !connected(); }));
-    ASSERT_TRUE(waitFor([&] { return idle(); }));
-    EXPECT_EQ(countLog("Connection established."), 1);
-    EXPECT_EQ(countLog("Could not establish connection."), 0);
+    disconnectByF3();
+    EXPECT_EQ(appLogCount("Connection established."), 1);
+    EXPECT_EQ(appLogCount("Could not establish connection."), 0);
 
     ASSERT_NE(window->debugWindow.load(), nullptr);
     key(IKeyboardEvent::tab);
-    EXPECT_TRUE(waitFor([&] { return window->debugWindow.load()->hasFocus(); }));
+    EXPECT_TRUE(appWaitUntil([&] { return window->debugWindow.load()->hasFocus(); }));
     window->toggleDebugWindow();
     key(IKeyboardEvent::tab);
     ITestSupport::processEvents();
@@ -606,12 +597,13 @@ TEST_F(MenusCamsim, TheConnectScriptGetsTheCountAndTheDisconnectScriptRuns) {
     startWindow(options);
     connectByF2();
     fs::path connectedFile = script.string() + ".connected";
-    ASSERT_TRUE(waitFor([&] { return fs::exists(connectedFile) && fs::file_size(connectedFile); }));
+    ASSERT_TRUE(
+        appWaitUntil([&] { return fs::exists(connectedFile) && fs::file_size(connectedFile); }));
     EXPECT_EQ(appReadFile(connectedFile), "connected 3\n");
     command(1051);
     fs::path disconnectedFile = script.string() + ".disconnected";
-    ASSERT_TRUE(
-        waitFor([&] { return fs::exists(disconnectedFile) && fs::file_size(disconnectedFile); }));
+    ASSERT_TRUE(appWaitUntil(
+        [&] { return fs::exists(disconnectedFile) && fs::file_size(disconnectedFile); }));
     EXPECT_EQ(appReadFile(disconnectedFile), "disconnected %i\n");
 }
 
@@ -660,7 +652,7 @@ TEST_P(MenusPurgedConnection, LeavesTheMenusAsTheConnectionReallyIs) {
     if (c.connectFirst) {
         key(IKeyboardEvent::f2);
         // The connect is done when it has enabled the items again.
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(appWaitUntil([&] {
             return connected() && window->queueButton.text() == "6" &&
                    window->menuBar.isItemEnabled(1051);
         }));
@@ -670,12 +662,12 @@ TEST_P(MenusPurgedConnection, LeavesTheMenusAsTheConnectionReallyIs) {
     EXPECT_TRUE(command(c.command));
     window->queueButton.click();
     ITestSupport::processEvents();
-    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    ASSERT_TRUE(appWaitUntil([&] { return idle(); }));
     EXPECT_EQ(connected(), c.connectFirst);
     EXPECT_EQ(menuStates(), idleMenuStates(c.connectFirst));
     // Keys of enabled items act again: F11 closes the debug log window.
     key(IKeyboardEvent::f11);
-    EXPECT_TRUE(waitFor([&] { return window->debugWindow.load() == nullptr; }));
+    EXPECT_TRUE(appWaitUntil([&] { return window->debugWindow.load() == nullptr; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MenusPurgedConnection,
@@ -702,21 +694,20 @@ TEST_F(MenusCamsim, ASecondConnectLeavesAWaitingOrLiveConnectionAlone) {
     // Nor does a change of selection enable the item again.
     window->updateMenuItems();
     EXPECT_FALSE(window->menuBar.isItemEnabled(1050));
-    ASSERT_TRUE(waitFor([&] { return connected() && idle(); }));
+    ASSERT_TRUE(appWaitUntil([&] { return connected() && idle(); }));
 
     // A connect request that reaches a live connection leaves it as it is.
     window->disableMenuItems();
     camera()->postRequest(1006, 0);
-    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    ASSERT_TRUE(appWaitUntil([&] { return idle(); }));
     EXPECT_TRUE(connected());
     EXPECT_NE(camera()->portHandle, Camera::noPortHandle);
     EXPECT_EQ(window->container.objectCount(), 3u);
-    EXPECT_EQ(countLog("Could not establish connection."), 0);
     EXPECT_TRUE(window->menuBar.isItemEnabled(1051));
     EXPECT_FALSE(window->menuBar.isItemEnabled(1050));
-    key(IKeyboardEvent::f3);
-    ASSERT_TRUE(waitFor([&] { return !connected() && idle(); }));
-    EXPECT_EQ(countLog("Closing communication port."), 1);
+    disconnectByF3();
+    EXPECT_EQ(appLogCount("Could not establish connection."), 0);
+    EXPECT_EQ(appLogCount("Closing communication port."), 1);
 }
 
 TEST_F(MenusCamsim, ChangingTheCameraTypeWhileAConnectWaitsLeavesNoPortOpen) {
@@ -740,22 +731,21 @@ TEST_F(MenusCamsim, ChangingTheCameraTypeWhileAConnectWaitsLeavesNoPortOpen) {
         }
         window->optionsWindow->cameraList.select(type);
         window->optionsWindow->postEvent(IEvent::command, 1262ul, 0ul);
-        ASSERT_TRUE(waitFor([&] { return window->optionsWindow == nullptr; }));
+        ASSERT_TRUE(appWaitUntil([&] { return window->optionsWindow == nullptr; }));
         ASSERT_EQ(window->settings.cameraType, type);
     }
     // The old camera carries out its connect, then disconnects as it goes, and what it listed
     // goes with its connection.
-    ASSERT_TRUE(waitFor([&] {
-        return countLog("Connection established.") == 1 &&
-               countLog("Closing communication port.") == 1 && idle() && camera() != nullptr &&
-               window->container.objectCount() == 0;
-    }));
+    ASSERT_TRUE(appWaitForLogLine("Connection established."));
+    ASSERT_TRUE(appWaitForLogLine("Closing communication port."));
+    ASSERT_TRUE(appWaitUntil(
+        [&] { return idle() && camera() != nullptr && window->container.objectCount() == 0; }));
     EXPECT_TRUE(window->menuBar.isItemEnabled(1050));
 
     key(IKeyboardEvent::f2);
-    ASSERT_TRUE(waitFor([&] { return connected() && idle(); }));
-    EXPECT_EQ(countLog("Connection established."), 2);
-    EXPECT_EQ(countLog("Could not establish connection."), 0);
+    ASSERT_TRUE(appWaitUntil([&] { return connected() && idle(); }));
+    ASSERT_TRUE(appWaitForLogLine("Connection established.", 2));
+    EXPECT_EQ(appLogCount("Could not establish connection."), 0);
     EXPECT_EQ(window->container.objectCount(), 3u);
     // No box refused the change (the help file's absence may have raised one).
     for (const std::string& text : boxes)

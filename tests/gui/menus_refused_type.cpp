@@ -4,15 +4,12 @@
 #include "AppTestSupport.h"
 #include "CameraThread.h"
 #include "IMessageBox.h"
-#include "ITestSupport.h"
 #include "MainWindow.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -31,14 +28,10 @@ TEST(MenusRefusedType, TypeNineIsRefusedWithItsBoxAndTheProgramClosesWithoutSavi
         return IMessageBox::ok;
     });
     auto window = std::make_unique<MainWindow>();
-    auto closed = [&] { return !window->isVisible() && window->startUpFinished(); };
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!closed() && std::chrono::steady_clock::now() < deadline) {
-        ITestSupport::processEventsUntil(closed, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    const bool closed =
+        appWaitUntil([&] { return !window->isVisible() && window->startUpFinished(); });
     IMessageBox::clearTestHook();
-    ASSERT_TRUE(closed());
+    ASSERT_TRUE(closed);
     {
         std::lock_guard guard(lock);
         ASSERT_EQ(shown.size(), 1u);

@@ -37,7 +37,7 @@ protected:
             return IMessageBox::ok;
         });
         window = std::make_unique<MainWindow>();
-        ASSERT_TRUE(appRunMainLoopUntil([&] { return window->startUpFinished(); }));
+        ASSERT_TRUE(appWaitUntil([&] { return window->startUpFinished(); }));
     }
     void TearDown() override {
         delete window->optionsWindow;
@@ -482,24 +482,19 @@ TEST_F(OptionsNotebook, OkReadsTheListTextsByTheirRules) {
 
 TEST_F(OptionsNotebook, OkWithAnotherTypeReplacesTheCameraThreadWhileDisconnected) {
     OptionsWindow& options = open();
-    ASSERT_TRUE(
-        appRunMainLoopUntil([&] { return window->cameraThread->camera.load() != nullptr; }));
+    ASSERT_TRUE(appWaitUntil([&] { return window->cameraThread->camera.load() != nullptr; }));
     options.cameraList.select(sierraSD640);
     pressButton(1262);
     EXPECT_EQ(window->settings.cameraType, sierraSD640);
     ASSERT_NE(window->cameraThread, nullptr);
     // The old camera object closes; the new thread makes one of its own.
-    EXPECT_TRUE(appRunMainLoopUntil([&] {
-        return appReadFile("ZOTRA.LOG").find("-> destructing camera object window") !=
-                   std::string::npos &&
-               window->cameraThread->camera.load() != nullptr;
-    }));
+    EXPECT_TRUE(appWaitForLogLine("-> destructing camera object window"));
+    EXPECT_TRUE(appWaitUntil([&] { return window->cameraThread->camera.load() != nullptr; }));
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(OptionsNotebook, OkWithAnotherTypeWhileConnectedKeepsTheTypeAndStoresTheRest) {
-    ASSERT_TRUE(
-        appRunMainLoopUntil([&] { return window->cameraThread->camera.load() != nullptr; }));
+    ASSERT_TRUE(appWaitUntil([&] { return window->cameraThread->camera.load() != nullptr; }));
     Camera* camera = window->cameraThread->camera.load();
     camera->connected = true;
     OptionsWindow& options = open();

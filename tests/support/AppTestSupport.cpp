@@ -1,15 +1,14 @@
 #include "AppTestSupport.h"
 
 #include "IApplication.h"
-#include "ICurrentThread.h"
 #include "IProfile.h"
+#include "ITestSupport.h"
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include <stdlib.h>
 
@@ -27,28 +26,66 @@ AppWorkingDirectory::~AppWorkingDirectory() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-bool appRunMainLoopUntil(const std::function<bool()>& condition) {
-    std::atomic<bool> held{false};
-    std::atomic<bool> loopEnded{false};
-    std::thread watcher([&] {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (condition()) {
-                held = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        // An exit that comes before the loop has started would be lost, so ask until it ends.
-        while (!loopEnded) {
-            IApplication::current().exit(0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
+namespace {
+
+constexpr auto waitLimit = std::chrono::seconds(60);
+
+// An exit the program asks for while no main loop runs (its main window closed) would end the
+// next loop to start, a modal box's, at once. A turn of the real main loop takes it, as the
+// program's own loop would: whatever is queued runs, then the loop ends at an exit of its own.
+void takePendingExit() {
+    ITestSupport::processEvents();
+    IApplication::current().exit(0);
     IApplication::current().run();
-    loopEnded = true;
-    watcher.join();
-    return held;
+}
+
+// Runs events until the condition holds or the limit has passed; the condition's last value.
+// Nothing runs after it holds, so the test finds things as they were then.
+bool runEventsUntil(const std::function<bool()>& condition) {
+    takePendingExit();
+    const auto deadline = std::chrono::steady_clock::now() + waitLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        // A few passes, each waiting for the next event or a short tick, between clock checks.
+        if (ITestSupport::processEventsUntil(condition, 5))
+            return true;
+    }
+    return condition();
+}
+
+} // namespace
+
+::testing::AssertionResult appWaitUntil(const std::function<bool()>& condition) {
+    if (runEventsUntil(condition))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "did not hold within " << waitLimit.count() << " s of running events";
+}
+
+std::vector<std::string> appLogLines() {
+    std::string contents = appReadFile("ZOTRA.LOG");
+    const std::size_t end = contents.rfind("\r\n");
+    contents.resize(end == std::string::npos ? 0 : end + 2);
+    return appCrLfLines(contents);
+}
+
+int appLogCount(const std::string& line) {
+    const std::vector<std::string> lines = appLogLines();
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+::testing::AssertionResult appWaitForLogLine(const std::string& line, int count) {
+    if (runEventsUntil([&] { return appLogCount(line) >= count; }))
+        return ::testing::AssertionSuccess();
+    const std::vector<std::string> lines = appLogLines();
+    auto failure = ::testing::AssertionFailure();
+    failure << "\"ZOTRA.LOG\" held \"" << line << "\" "
+            << std::count(lines.begin(), lines.end(), line) << " times, not " << count << ", after "
+            << waitLimit.count() << " s; its last lines:";
+    const std::size_t shown = std::min<std::size_t>(lines.size(), 12);
+    // A byte dump runs to thousands of characters; its start says enough.
+    for (std::size_t i = lines.size() - shown; i < lines.size(); ++i)
+        failure << "\n    " << lines[i].substr(0, 160) << (lines[i].size() > 160 ? "..." : "");
+    return failure;
 }
 
 std::string appReadFile(const std::filesystem::path& path) {

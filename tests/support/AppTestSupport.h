@@ -2,9 +2,11 @@
 
 // Helpers for the tests of the application windows: a fresh working directory per test (the
 // program keeps "zotra.ini" and "ZOTRA.LOG" in the current directory), running the main message
-// loop until a condition holds, and reading files back byte for byte.
+// loop until a condition holds or a line reaches the log, and reading files back byte for byte.
 
 #include "IRectangle.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
@@ -25,9 +27,22 @@ private:
     std::filesystem::path path_;
 };
 
-// Runs the main thread's message loop until the condition (tested on another thread, so it may
-// query windows) holds; false when it did not hold within a generous limit.
-bool appRunMainLoopUntil(const std::function<bool()>& condition);
+// Runs the main thread's events until the condition, tested on the main thread between them,
+// holds. A wait that runs out (a generous limit) fails, and ASSERT_TRUE(appWaitUntil(...)) shows
+// the condition it waited for.
+[[nodiscard]] ::testing::AssertionResult appWaitUntil(const std::function<bool()>& condition);
+
+// The complete lines of "ZOTRA.LOG" in the current directory; a last piece without CR LF is a
+// line still being written and not yet one of them.
+std::vector<std::string> appLogLines();
+// How many lines of "ZOTRA.LOG" are exactly `line`.
+int appLogCount(const std::string& line);
+// Runs the main thread's events until "ZOTRA.LOG" holds `line` at least `count` times. Lines of
+// other threads reach the file through the log's writer thread, some time after they are
+// written, so a test reads the log only after the line it needs has arrived, and checks that a
+// line is absent only after a later line that must be there. A wait that runs out says which
+// line it waited for, how often it was there and how the log ended.
+[[nodiscard]] ::testing::AssertionResult appWaitForLogLine(const std::string& line, int count = 1);
 
 std::string appReadFile(const std::filesystem::path& path);
 void appWriteFile(const std::filesystem::path& path, const std::string& contents);

@@ -57,6 +57,9 @@ void attachWidget(IWindow* window, QWidget* widget);
 // Destroys the window's widget now, if it still has one and destroy-on-delete is set; else lets
 // the widget go. Idempotent; main thread.
 void releaseWidget(IWindow* window);
+// The property that names a dialog template's control by its id, also before (or without) a
+// window of its own.
+inline constexpr const char* templateIdProperty = "zotraTemplateId";
 // The window whose widget this is, or 0. Main thread.
 IWindow* windowOfWidget(const QObject* widget);
 // The nearest window that owns the widget or one of its parents. Main thread.
