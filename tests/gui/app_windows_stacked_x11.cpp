@@ -30,7 +30,7 @@ TEST(AppWindowsStacked, OnTheFirstRunTheDebugLogStandsInFrontOfTheMainWindow) {
     AppWorkingDirectory directory;
     auto window = std::make_unique<MainWindow>();
     window->setFocus();
-    ASSERT_TRUE(appRunMainLoopUntil([&] { return window->startUpFinished(); }));
+    ASSERT_TRUE(appWaitUntil([&] { return window->startUpFinished(); }));
     DebugWindow* debug = window->debugWindow.load();
     ASSERT_NE(debug, nullptr);
 
