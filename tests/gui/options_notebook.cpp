@@ -271,22 +271,22 @@ struct ControlCase {
 template <typename Member>
 std::function<std::string(const ConnectionSettings&)> reads(Member ConnectionSettings::*member) {
     return [member](const ConnectionSettings& s) {
-        if constexpr (std::is_same_v<Member, std::string>)
-            return s.*member;
+        if constexpr (std::is_same_v<Member, SettingText>)
+            return (s.*member).text();
         else
-            return std::to_string(s.*member);
+            return std::to_string((s.*member).load());
     };
 }
 
 ControlCase checks(const char* field, ICheckBox OptionsWindow::*box,
-                   std::int32_t ConnectionSettings::*member, bool checked) {
+                   std::atomic<std::int32_t> ConnectionSettings::*member, bool checked) {
     return {field,
             [box, checked](OptionsWindow& o) { checked ? (o.*box).select() : (o.*box).deselect(); },
             reads(member), checked ? "1" : "0"};
 }
 
 ControlCase types(const char* field, IEntryField OptionsWindow::*entry,
-                  std::string ConnectionSettings::*member, const std::string& text) {
+                  SettingText ConnectionSettings::*member, const std::string& text) {
     return {field, [entry, text](OptionsWindow& o) { (o.*entry).setText(text); }, reads(member),
             text};
 }
@@ -370,7 +370,7 @@ TEST_F(OptionsNotebook, OkCopiesEveryControlIntoTheRecordStoresThePositionAndRep
 
     for (const ControlCase& c : controls)
         EXPECT_EQ(c.read(s), c.expected) << c.field;
-    for (auto available : s.comPortAvailable)
+    for (const auto& available : s.comPortAvailable)
         EXPECT_EQ(available, 1);
     EXPECT_EQ(window->statusLine.text(), "Options accepted.");
     EXPECT_EQ(window->optionsWindow, nullptr);

@@ -108,7 +108,8 @@ public:
     bool transferImage(std::uint32_t objectNumber) override {
         if (transferWritesFile) {
             if (ImageRecord* found = findImageRecord(objectNumber)) {
-                std::ofstream(mainWindow->settings().directory + found->fileName) << "partial";
+                std::ofstream(mainWindow->settings().directory.text() + found->fileName)
+                    << "partial";
                 transferFileOpened = true;
             }
         }
