@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,10 +41,12 @@ protected:
         ASSERT_TRUE(appRunMainLoopUntil([&] { return window->startUpFinished(); }));
     }
     void TearDown() override {
-        delete window->optionsWindow;
-        window->optionsWindow = nullptr;
-        ITestSupport::processEvents();
-        window.reset();
+        if (window) {
+            delete window->optionsWindow;
+            window->optionsWindow = nullptr;
+            ITestSupport::processEvents();
+            window.reset();
+        }
         IMessageBox::clearTestHook();
     }
     OptionsWindow& open() {
@@ -495,6 +498,38 @@ TEST_F(OptionsNotebook, OkWithAnotherTypeReplacesTheCameraThreadWhileDisconnecte
                window->cameraThread->camera.load() != nullptr;
     }));
     EXPECT_TRUE(boxes.empty());
+}
+
+// The threads of this process that carry the main thread's name: the ones the program starts
+// (Qt names its own).
+std::size_t programThreads() {
+    auto name = [](const std::filesystem::path& task) {
+        std::string text;
+        std::getline(std::ifstream(task / "comm"), text);
+        return text;
+    };
+    const std::string main = name("/proc/self");
+    std::size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        count += name(task.path()) == main ? 1 : 0;
+    return count;
+}
+
+// The camera threads use the main window until their camera objects have closed, the replaced
+// ones too, and the start-up thread until it is done: none is left once the window has gone.
+TEST_F(OptionsNotebook, DeletingTheMainWindowEndsEveryThreadItStarted) {
+    window.reset();
+    const std::size_t before = programThreads();
+    window = std::make_unique<MainWindow>();
+    ASSERT_TRUE(appRunMainLoopUntil([&] { return window->startUpFinished(); }));
+    for (std::uint16_t type : {std::uint16_t(olympus), std::uint16_t(kodakDC25)}) {
+        open().cameraList.select(type);
+        pressButton(1262);
+        ASSERT_EQ(window->settings.cameraType, type);
+    }
+    ASSERT_GT(programThreads(), before);
+    window.reset();
+    EXPECT_EQ(programThreads(), before);
 }
 
 TEST_F(OptionsNotebook, OkWithAnotherTypeWhileConnectedKeepsTheTypeAndStoresTheRest) {
