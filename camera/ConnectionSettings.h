@@ -50,6 +50,13 @@ public:
     friend bool operator==(const SettingText& field, const std::string& text) {
         return field.text() == text;
     }
+    // The directory is a plain prefix of a file name.
+    friend std::string operator+(const SettingText& field, const std::string& text) {
+        return field.text() + text;
+    }
+    friend std::string operator+(const std::string& text, const SettingText& field) {
+        return text + field.text();
+    }
 
 private:
     mutable std::mutex lock_;

@@ -108,8 +108,7 @@ public:
     bool transferImage(std::uint32_t objectNumber) override {
         if (transferWritesFile) {
             if (ImageRecord* found = findImageRecord(objectNumber)) {
-                std::ofstream(mainWindow->settings().directory.text() + found->fileName)
-                    << "partial";
+                std::ofstream(mainWindow->settings().directory + found->fileName) << "partial";
                 transferFileOpened = true;
             }
         }

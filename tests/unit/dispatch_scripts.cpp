@@ -142,8 +142,7 @@ TEST_F(ScriptTest, AfterTransferGetsTheTargetPathAsOneArgumentWhateverTheName) {
     run();
     std::vector<Args> expected;
     for (const std::string& name : names)
-        expected.push_back(
-            {"--file", s.directory.text() + name, "--again=" + s.directory.text() + name});
+        expected.push_back({"--file", s.directory + name, "--again=" + s.directory + name});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(runs(names.size()), expected);
     EXPECT_FALSE(fs::exists(root / "PWNED"));
@@ -158,9 +157,9 @@ TEST_F(ScriptTest, TheLogShowsProgramAndSubstitutedArguments) {
     connect({"ONE.JPG"});
     camera->postRequest(transferRequest, objectNumbers(window)[0]);
     run();
-    EXPECT_TRUE(window.hasLine("==> starting \"" + recorder + "\" with \"" + s.directory.text() +
-                               "ONE.JPG x\""));
-    EXPECT_EQ(runs(1), (std::vector<Args>{{s.directory.text() + "ONE.JPG", "x"}}));
+    EXPECT_TRUE(
+        window.hasLine("==> starting \"" + recorder + "\" with \"" + s.directory + "ONE.JPG x\""));
+    EXPECT_EQ(runs(1), (std::vector<Args>{{s.directory + "ONE.JPG", "x"}}));
 }
 
 TEST_F(ScriptTest, TheDirectorysBackslashesReachTheProgramAsSlashes) {
@@ -232,8 +231,8 @@ TEST_F(ScriptTest, NoMoreImagesRunsOnlyAfterTheLastSuccessfulDeletion) {
     camera->failing.clear();
     camera->postRequest(deleteRequest, numbers[1]);
     run();
-    EXPECT_EQ(runs(3), (std::vector<Args>{{"deleted", s.directory.text() + "A"},
-                                          {"deleted", s.directory.text() + "B"},
+    EXPECT_EQ(runs(3), (std::vector<Args>{{"deleted", s.directory + "A"},
+                                          {"deleted", s.directory + "B"},
                                           {"empty", "%s"}}));
 }
 
