@@ -218,7 +218,7 @@ void MainWindow::deleteCameraThread() {
 }
 
 void MainWindow::startStartUpThread() {
-    IThread startUp(*this, &MainWindow::findComPorts, IThread::processIsPM());
+    startUpThread_.start(*this, &MainWindow::findComPorts, IThread::processIsPM());
 }
 
 MainWindow::~MainWindow() {
@@ -232,6 +232,10 @@ MainWindow::~MainWindow() {
     ICnrDrawHandler::stopHandlingEventsFor(&container);
     ICnrMenuHandler::stopHandlingEventsFor(&container);
     deleteCameraThread();
+    // The threads use this window until they end: the camera threads once their camera objects
+    // have closed (each behind the requests queued for it), the start-up thread after its pause.
+    CameraThread::waitForThreadsOf(this);
+    startUpThread_.waitUntilEnded();
     if (debugWindow.load() != nullptr)
         toggleDebugWindow();
 }

@@ -22,6 +22,7 @@
 #include "IMultiCellCanvas.h"
 #include "IProfile.h"
 #include "IProgressIndicator.h"
+#include "IThread.h"
 #include "MainWindowServices.h"
 #include "SizeHandlerBase.h"
 
@@ -147,6 +148,7 @@ private:
     void applyQueueCounterRule();
     void startStartUpThread();
 
+    IThread startUpThread_;
     std::atomic<bool> startUpFinished_{false};
     // Writers of the debug log between reading debugWindow and finishing their line.
     std::atomic<int> debugWriters_{0};

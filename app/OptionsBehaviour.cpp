@@ -206,16 +206,12 @@ void OptionsWindow::acceptOptions() {
         } else {
             delete mainWindow->cameraThread;
             mainWindow->cameraThread = nullptr;
-            {
-                auto guard = settings->lock();
-                settings->cameraType = type;
-            }
+            settings->cameraType = type;
             mainWindow->cameraThread = new CameraThread(mainWindow);
             mainWindow->cameraThread->start();
         }
     }
 
-    // Read every control first: a hop to the main thread must never happen under the lock.
     const bool advanced = advancedComPortBox.isSelected();
     const std::string comPortText = comPortList.text();
     const std::string deviceName = deviceNameField.text();
@@ -243,7 +239,6 @@ void OptionsWindow::acceptOptions() {
         scriptNames[index] = scripts(index).field.text();
     }
 
-    auto guard = settings->lock();
     ConnectionSettings& s = *settings;
     s.advancedComPort = advanced ? 1 : 0;
     s.comPort = static_cast<std::uint16_t>(
@@ -285,7 +280,6 @@ void OptionsWindow::acceptOptions() {
     s.scriptNoMoreImagesName = scriptNames[3];
     s.scriptDisconnect = scriptFlags[4];
     s.scriptDisconnectName = scriptNames[4];
-    guard.unlock();
 
     mainWindow->log(std::string("Options accepted."));
 }

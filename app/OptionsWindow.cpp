@@ -210,7 +210,7 @@ void OptionsWindow::fillControls() {
             comPortList.addAsLast("COM" + std::to_string(n));
     if (s.comPort >= 1)
         comPortList.spinTo(s.comPort - 1u);
-    deviceNameField.setText(s.copyText(s.advancedComPortName));
+    deviceNameField.setText(s.advancedComPortName.text());
     comPortList.show(s.advancedComPort == 0);
     deviceNameField.show(s.advancedComPort != 0);
 
@@ -252,7 +252,7 @@ void OptionsWindow::fillControls() {
     transmitFlowBox.select(s.transmitFlowControl != 0);
     receiveFlowBox.select(s.receiveFlowControl != 0);
 
-    const std::string directory = s.copyText(s.directory);
+    const std::string directory = s.directory.text();
     directoryField.setLimit(pathLimitFor(directory));
     directoryField.setText(directory);
     deleteFailedBox.select(s.deleteFailedTransfers != 0);
@@ -268,10 +268,9 @@ void OptionsWindow::fillControls() {
 
     const std::int32_t flags[] = {s.scriptAfterConnecting, s.scriptAfterTransfer,
                                   s.scriptAfterDelete, s.scriptNoMoreImages, s.scriptDisconnect};
-    const std::string names[] = {
-        s.copyText(s.scriptAfterConnectingName), s.copyText(s.scriptAfterTransferName),
-        s.copyText(s.scriptAfterDeleteName), s.copyText(s.scriptNoMoreImagesName),
-        s.copyText(s.scriptDisconnectName)};
+    const std::string names[] = {s.scriptAfterConnectingName.text(),
+                                 s.scriptAfterTransferName.text(), s.scriptAfterDeleteName.text(),
+                                 s.scriptNoMoreImagesName.text(), s.scriptDisconnectName.text()};
     for (int index = 0; index < 5; ++index) {
         if (flags[index] != 0)
             scripts(index).box.click();

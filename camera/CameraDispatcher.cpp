@@ -130,17 +130,15 @@ std::string targetPath(Camera& camera, const ImageRecord* record) {
                                "local path is used for it"));
         return {};
     }
-    const ConnectionSettings& settings = camera.mainWindow->settings();
-    return settings.copyText(settings.directory) + record->fileName;
+    return camera.mainWindow->settings().directory.text() + record->fileName;
 }
 
 // A "%s" script is started only with a usable path in its place.
-void runPathScript(Camera& camera, std::int32_t enabled, const std::string& commandLineField,
+void runPathScript(Camera& camera, std::int32_t enabled, const SettingText& commandLineField,
                    const std::string& path) {
     if (!enabled)
         return;
-    const ConnectionSettings& settings = camera.mainWindow->settings();
-    const std::string commandLine = settings.copyText(commandLineField);
+    const std::string commandLine = commandLineField.text();
     if (commandLine.empty() || path.empty())
         return;
     // The program gets the path as it lies on disk here: the directory's "\" separators are
@@ -150,10 +148,10 @@ void runPathScript(Camera& camera, std::int32_t enabled, const std::string& comm
     runScript(camera.mainWindow, commandLine, {{"%s", nativePath}});
 }
 
-void runPlainScript(Camera& camera, std::int32_t enabled, const std::string& commandLineField) {
+void runPlainScript(Camera& camera, std::int32_t enabled, const SettingText& commandLineField) {
     if (!enabled)
         return;
-    const std::string commandLine = camera.mainWindow->settings().copyText(commandLineField);
+    const std::string commandLine = commandLineField.text();
     if (!commandLine.empty())
         runScript(camera.mainWindow, commandLine);
 }
@@ -274,7 +272,7 @@ void runConnectRequest(Camera& camera) {
     } else {
         camera.log(std::string("Connection established."));
         if (settings.scriptAfterConnecting) {
-            const std::string commandLine = settings.copyText(settings.scriptAfterConnectingName);
+            const std::string commandLine = settings.scriptAfterConnectingName.text();
             if (!commandLine.empty()) {
                 const unsigned long count = camera.mainWindow->container().objectCount();
                 runScript(camera.mainWindow, commandLine, {{"%i", std::to_string(count)}});

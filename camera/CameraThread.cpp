@@ -1,9 +1,11 @@
 #include "CameraThread.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Camera.h"
 #include "ConnectionSettings.h"
@@ -27,9 +29,26 @@ struct CameraThread::State {
     // camera made after the owner has gone is still closed.
     std::mutex handOver;
     bool ownerGone = false;
+    IThread thread;
 };
 
 namespace {
+
+// Every camera thread started and not yet waited for. One whose CameraThread has been deleted
+// ends once its camera object has closed; the main window waits for those it started.
+std::mutex startedLock;
+std::vector<std::shared_ptr<CameraThread::State>> started;
+
+// Takes the started threads that the test selects out of the list.
+template <class Test>
+std::vector<std::shared_ptr<CameraThread::State>> takeStarted(const Test& test) {
+    std::lock_guard<std::mutex> guard(startedLock);
+    auto taken = std::stable_partition(started.begin(), started.end(),
+                                       [&](const auto& entry) { return !test(*entry); });
+    std::vector<std::shared_ptr<CameraThread::State>> result(taken, started.end());
+    started.erase(taken, started.end());
+    return result;
+}
 
 using DriverFactory = Camera* (*)(MainWindowServices*);
 
@@ -106,8 +125,10 @@ void runCameraThread(CameraThread::State& state) {
                 state.camera = created;
         }
         // Nobody will ask this camera to close any more: ask it here, behind anything queued.
-        if (ownerGone)
+        if (ownerGone) {
             created->postEvent(IEvent::close);
+            state.thread.stopProcessingMsgs();
+        }
         debugLine(window, "-> running connection thread message loop");
         ICurrentThread::processMsgs();
     } catch (const IException& exception) {
@@ -143,13 +164,29 @@ CameraThread::~CameraThread() {
     if (open) {
         debugLine(mainWindow, "-> closing the camera connection object window");
         open->postEvent(IEvent::close);
+        // The loop ends behind the close; without a camera made yet, the thread ends by itself.
+        state->thread.stopProcessingMsgs();
     }
     debugLine(mainWindow, "-> camera connection thread is ending");
 }
 
 void CameraThread::start() {
-    IThread thread;
-    thread.start(new CameraThreadBody(state), true, true);
+    // Those that have ended since are waited for now, so that they free what they hold.
+    const auto ended = takeStarted([](const State& entry) { return entry.thread.hasEnded(); });
+    {
+        std::lock_guard<std::mutex> guard(startedLock);
+        started.push_back(state);
+    }
+    for (const auto& entry : ended)
+        entry->thread.waitUntilEnded();
+    state->thread.start(new CameraThreadBody(state), true, true);
+}
+
+void CameraThread::waitForThreadsOf(MainWindowServices* mainWindow) {
+    const auto ending =
+        takeStarted([mainWindow](const State& entry) { return entry.mainWindow == mainWindow; });
+    for (const auto& entry : ending)
+        entry->thread.waitUntilEnded();
 }
 
 void CameraThread::threadMain() {

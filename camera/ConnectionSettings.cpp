@@ -1,5 +1,7 @@
 #include "ConnectionSettings.h"
 
+#include <ostream>
+
 const std::array<const char*, cameraTypeCount> cameraTypeNames = {
     "Agfa ePhoto", "Epson PhotoPC", "Kodak DC25",   "Kodak DC120",   "Kodak DC210",
     "Olympus",     "Sanyo VPC/DSC", "Sierra SD640", "Toshiba PDR-2",
@@ -23,13 +25,19 @@ ConnectionSettings::ConnectionSettings(const IProfile& profileFile) : profile(pr
 
 ConnectionSettings::~ConnectionSettings() = default;
 
-std::unique_lock<std::recursive_mutex> ConnectionSettings::lock() const {
-    return std::unique_lock<std::recursive_mutex>(guard);
+SettingText& SettingText::operator=(std::string text) {
+    std::lock_guard<std::mutex> hold(lock_);
+    text_.swap(text);
+    return *this;
 }
 
-std::string ConnectionSettings::copyText(const std::string& field) const {
-    std::lock_guard<std::recursive_mutex> hold(guard);
-    return field;
+std::string SettingText::text() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return text_;
+}
+
+std::ostream& operator<<(std::ostream& out, const SettingText& field) {
+    return out << field.text();
 }
 
 void ConnectionSettings::load() {
@@ -97,7 +105,6 @@ void ConnectionSettings::load() {
 }
 
 void ConnectionSettings::save() {
-    std::lock_guard<std::recursive_mutex> hold(guard);
     // The 40 keys reach the file together, in one replacement.
     IProfile::Batch batch(profile);
     profile.setDefaultApplicationName(connectionSettingsApplication);

@@ -66,7 +66,7 @@ Camera::PlatformNotes::~PlatformNotes() {
 std::string Camera::portName() const {
     const ConnectionSettings& settings = mainWindow->settings();
     if (settings.advancedComPort)
-        return settings.copyText(settings.advancedComPortName);
+        return settings.advancedComPortName.text();
     return "COM" + std::to_string(settings.comPort);
 }
 

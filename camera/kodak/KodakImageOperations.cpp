@@ -83,7 +83,7 @@ bool KodakCamera::transferImage(std::uint32_t objectNumber) {
         record = nullptr;
     }
     if (record) {
-        localPath = settings.copyText(settings.directory) + record->fileName;
+        localPath = settings.directory.text() + record->fileName;
         HFILE file = NULLHANDLE;
         std::string cameraPath;
         unsigned char payload[pathPayloadBytes];

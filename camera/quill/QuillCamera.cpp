@@ -249,7 +249,7 @@ bool QuillCamera::transferImage(std::uint32_t objectNumber) {
     bool result = false;
     std::string path;
     if (record) {
-        path = settings.copyText(settings.directory) + record->fileName;
+        path = settings.directory.text() + record->fileName;
         // Settled before the target is opened: a size we cannot hold must not empty a file.
         const std::optional<std::uint32_t> size = parseSize(record->sizeText);
         std::unique_ptr<unsigned char[]> buffer;
@@ -295,8 +295,7 @@ bool QuillCamera::getColourThumbnail(std::uint32_t objectNumber) {
         return false;
     }
     ConnectionSettings& settings = mainWindow->settings();
-    const std::string name =
-        settings.copyText(settings.directory) + thumbnailFileName(objectNumber);
+    const std::string name = settings.directory.text() + thumbnailFileName(objectNumber);
     // Written beside its name and put under it once whole, as a picture is.
     const std::string partial = partialPath(name);
 

@@ -7,8 +7,8 @@
 // posted from any thread (postEvent) are offered to the handlers there one at a time, in the
 // order they were posted. A close request (postEvent(IEvent::close)) joins the end of the queue,
 // so everything posted before it still runs; then the window is destroyed and, with
-// setDeleteObjectOnDestroy, the object is deleted on its own thread. Events posted after the
-// close request are dropped.
+// setDeleteObjectOnDestroy, the object is deleted on its own thread as soon as the close has
+// been handled. Events posted after the close request are dropped.
 class IObjectWindow : public IWindow {
 public:
     explicit IObjectWindow(IWindow* owner = 0);

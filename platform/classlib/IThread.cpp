@@ -6,13 +6,49 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
+namespace {
+
+// Set by the thread as its last step; a waiter on the main thread asks to be woken through the
+// main thread's queue, which it serves while it waits.
+struct EndSignal {
+    std::mutex mutex;
+    bool ended = false;
+    bool mainThreadWaits = false;
+
+    void set() {
+        bool wakeMainThread = false;
+        {
+            std::lock_guard lock(mutex);
+            ended = true;
+            wakeMainThread = mainThreadWaits;
+        }
+        if (wakeMainThread)
+            postToMainThread([] {});
+    }
+    bool isSet() {
+        std::lock_guard lock(mutex);
+        return ended;
+    }
+};
+
+} // namespace
+
 struct IThread::Data {
+    ~Data() {
+        // Nobody waits for it any more: it ends on its own.
+        if (thread.joinable())
+            thread.detach();
+    }
+
     std::shared_ptr<MessageQueue> queue;
+    std::shared_ptr<EndSignal> end = std::make_shared<EndSignal>();
+    std::thread thread;
     bool started = false;
 };
 
@@ -132,23 +168,45 @@ void IThread::start(IThreadFn* function, bool autoInitGUI, bool adoptReference) 
     data_->started = true;
     data_->queue = std::make_shared<MessageQueue>();
     auto queue = data_->queue;
-    std::thread([function, queue] {
+    auto end = data_->end;
+    data_->thread = std::thread([function, queue, end] {
         MessageQueue::setForCurrentThread(queue);
         try {
             function->threadMain();
         } catch (...) {
             function->removeRef();
             queue->markDead();
+            end->set();
             throw;
         }
         function->removeRef();
         queue->markDead();
         MessageQueue::setForCurrentThread(nullptr);
-    }).detach();
+        end->set();
+    });
 }
 
 bool IThread::isStarted() const {
     return data_->started;
+}
+
+bool IThread::hasEnded() const {
+    return data_->end->isSet();
+}
+
+void IThread::waitUntilEnded() {
+    if (!data_->thread.joinable())
+        return;
+    if (data_->thread.get_id() == std::this_thread::get_id())
+        throw IInvalidRequest("A thread cannot wait for its own end.");
+    if (onMainThread() && !hasEnded()) {
+        {
+            std::lock_guard lock(data_->end->mutex);
+            data_->end->mainThreadWaits = true;
+        }
+        serveMainQueueUntil([this] { return hasEnded(); });
+    }
+    data_->thread.join();
 }
 
 void IThread::stopProcessingMsgs() {

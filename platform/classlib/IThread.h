@@ -5,8 +5,9 @@
 
 #include <memory>
 
-// A thread started on an IThreadFn or a member function. The thread runs detached: deleting the
-// IThread neither ends nor waits for it. The function object holds a reference while it runs.
+// A thread started on an IThreadFn or a member function. Deleting the IThread neither ends nor
+// waits for the thread; waitUntilEnded does the latter. The function object holds a reference
+// while it runs.
 class IThread {
 public:
     IThread();
@@ -31,6 +32,13 @@ public:
     }
 
     bool isStarted() const;
+    // True once the thread's body has returned.
+    bool hasEnded() const;
+    // Waits until the thread has ended; at once when it was never started or has been waited
+    // for. On the main thread, what other threads hand to it meanwhile (calls and events posted
+    // to its windows) is still carried out, so a thread that waits for the main thread ends.
+    // Not from the thread itself.
+    void waitUntilEnded();
     // Asks the thread's message loop (ICurrentThread::processMsgs) to return once it has run
     // what was posted before. From any thread.
     void stopProcessingMsgs();

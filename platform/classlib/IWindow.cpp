@@ -347,6 +347,11 @@ void IWindow::postEvent(unsigned long eventId, IEventParameter1 parameter1,
             return;
         IEvent event(window, eventId, parameter1, parameter2);
         window->dispatch(event);
+        // An object window destroyed by its own event (its close) goes at once, before anything
+        // queued behind it: a thread asked to end its loop behind the close ends with it gone.
+        if (token->window == window && window->data().objectWindow && window->data().destroyed &&
+            window->data().deleteOnDestroy)
+            delete window;
     });
 }
 

@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -154,6 +155,20 @@ void postToMainThread(std::function<void()> function) {
         return;
     }
     theMainQueue->post(std::move(function));
+}
+
+void serveMainQueueUntil(const std::function<bool()>& done) {
+    for (;;) {
+        theMainQueue->drain();
+        if (done())
+            return;
+        // Whoever changes done() posts to the queue afterwards, which writes the wake-up channel.
+        pollfd wake{wakeFd, POLLIN, 0};
+        ::poll(&wake, 1, -1);
+        std::uint64_t count = 0;
+        ssize_t got = ::read(wakeFd, &count, sizeof count);
+        (void)got;
+    }
 }
 
 IApplication& IApplication::current() {

@@ -72,7 +72,7 @@ TEST(AppMainWindow, FirstRunShowsTheFrameAndTheDebugLog) {
         EXPECT_FALSE(window->menuBar.isItemEnabled(item)) << item;
     for (unsigned long item : {1053ul, 1054ul, 1055ul, 1056ul})
         EXPECT_TRUE(window->menuBar.isItemEnabled(item)) << item;
-    for (auto available : window->settings.comPortAvailable)
+    for (const auto& available : window->settings.comPortAvailable)
         EXPECT_EQ(available, 1);
 
     // The start-up thread's last line: the ones before it are in the file once it is.

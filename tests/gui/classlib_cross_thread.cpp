@@ -10,6 +10,7 @@
 #include "IListBox.h"
 #include "IMultiCellCanvas.h"
 #include "ITestSupport.h"
+#include "IThread.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,23 @@ TEST_F(ClasslibCrossThread, AnExceptionOnTheMainThreadReachesTheCallingThread) {
     });
     runMainLoopWhile(workers);
     EXPECT_TRUE(caught);
+}
+
+// A thread that calls the main thread while the main thread waits for its end still ends.
+TEST_F(ClasslibCrossThread, TheMainThreadWaitingForAThreadCarriesOutItsCalls) {
+    struct Caller : IThreadFn {
+        explicit Caller(IEntryField& field) : field(field) {}
+        void threadMain() override {
+            for (int n = 1; n <= 50; ++n)
+                field.setText(std::to_string(n));
+        }
+        IEntryField& field;
+    };
+    IThread thread;
+    thread.start(new Caller(entry), true, true);
+    thread.waitUntilEnded();
+    EXPECT_TRUE(thread.hasEnded());
+    EXPECT_EQ(entry.text(), "50");
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -155,7 +157,7 @@ TEST_F(EveryWindowReadable, EveryPageOfTheOptionsNotebookAtItsFirstSize) {
 
 TEST_F(EveryWindowReadable, TheAboutBox) {
     std::vector<ITestSupport::ShownText> texts;
-    bool saved = false;
+    std::atomic<bool> saved{false};
     ITestSupport::answerNextMessageBox(IMessageBox::ok, [&](const ITestSupport::OpenMessageBox&) {
         texts = ITestSupport::shownTextsOfMessageBox();
         saved = ITestSupport::saveMessageBoxPng((folder / "about-box.png").string());

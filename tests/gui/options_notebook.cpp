@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,10 +41,12 @@ protected:
         ASSERT_TRUE(appWaitUntil([&] { return window->startUpFinished(); }));
     }
     void TearDown() override {
-        delete window->optionsWindow;
-        window->optionsWindow = nullptr;
-        ITestSupport::processEvents();
-        window.reset();
+        if (window) {
+            delete window->optionsWindow;
+            window->optionsWindow = nullptr;
+            ITestSupport::processEvents();
+            window.reset();
+        }
         IMessageBox::clearTestHook();
     }
     OptionsWindow& open() {
@@ -271,22 +274,22 @@ struct ControlCase {
 template <typename Member>
 std::function<std::string(const ConnectionSettings&)> reads(Member ConnectionSettings::*member) {
     return [member](const ConnectionSettings& s) {
-        if constexpr (std::is_same_v<Member, std::string>)
-            return s.*member;
+        if constexpr (std::is_same_v<Member, SettingText>)
+            return (s.*member).text();
         else
-            return std::to_string(s.*member);
+            return std::to_string((s.*member).load());
     };
 }
 
 ControlCase checks(const char* field, ICheckBox OptionsWindow::*box,
-                   std::int32_t ConnectionSettings::*member, bool checked) {
+                   std::atomic<std::int32_t> ConnectionSettings::*member, bool checked) {
     return {field,
             [box, checked](OptionsWindow& o) { checked ? (o.*box).select() : (o.*box).deselect(); },
             reads(member), checked ? "1" : "0"};
 }
 
 ControlCase types(const char* field, IEntryField OptionsWindow::*entry,
-                  std::string ConnectionSettings::*member, const std::string& text) {
+                  SettingText ConnectionSettings::*member, const std::string& text) {
     return {field, [entry, text](OptionsWindow& o) { (o.*entry).setText(text); }, reads(member),
             text};
 }
@@ -370,7 +373,7 @@ TEST_F(OptionsNotebook, OkCopiesEveryControlIntoTheRecordStoresThePositionAndRep
 
     for (const ControlCase& c : controls)
         EXPECT_EQ(c.read(s), c.expected) << c.field;
-    for (auto available : s.comPortAvailable)
+    for (const auto& available : s.comPortAvailable)
         EXPECT_EQ(available, 1);
     EXPECT_EQ(window->statusLine.text(), "Options accepted.");
     EXPECT_EQ(window->optionsWindow, nullptr);
@@ -491,6 +494,38 @@ TEST_F(OptionsNotebook, OkWithAnotherTypeReplacesTheCameraThreadWhileDisconnecte
     EXPECT_TRUE(appWaitForLogLine("-> destructing camera object window"));
     EXPECT_TRUE(appWaitUntil([&] { return window->cameraThread->camera.load() != nullptr; }));
     EXPECT_TRUE(boxes.empty());
+}
+
+// The threads of this process that carry the main thread's name: the ones the program starts
+// (Qt names its own).
+std::size_t programThreads() {
+    auto name = [](const std::filesystem::path& task) {
+        std::string text;
+        std::getline(std::ifstream(task / "comm"), text);
+        return text;
+    };
+    const std::string main = name("/proc/self");
+    std::size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        count += name(task.path()) == main ? 1 : 0;
+    return count;
+}
+
+// The camera threads use the main window until their camera objects have closed, the replaced
+// ones too, and the start-up thread until it is done: none is left once the window has gone.
+TEST_F(OptionsNotebook, DeletingTheMainWindowEndsEveryThreadItStarted) {
+    window.reset();
+    const std::size_t before = programThreads();
+    window = std::make_unique<MainWindow>();
+    ASSERT_TRUE(appWaitUntil([&] { return window->startUpFinished(); }));
+    for (std::uint16_t type : {std::uint16_t(olympus), std::uint16_t(kodakDC25)}) {
+        open().cameraList.select(type);
+        pressButton(1262);
+        ASSERT_EQ(window->settings.cameraType, type);
+    }
+    ASSERT_GT(programThreads(), before);
+    window.reset();
+    EXPECT_EQ(programThreads(), before);
 }
 
 TEST_F(OptionsNotebook, OkWithAnotherTypeWhileConnectedKeepsTheTypeAndStoresTheRest) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -71,7 +73,7 @@ void expectDefaultsAfterTheNine(const ConnectionSettings& s) {
     EXPECT_EQ(s.controlModeRTS, 1);
     EXPECT_EQ(s.enableCTS, 0);
     EXPECT_EQ(s.receiveFlowControl, 0);
-    for (auto available : s.comPortAvailable)
+    for (const auto& available : s.comPortAvailable)
         EXPECT_EQ(available, 0);
 }
 
@@ -142,14 +144,16 @@ struct Field {
 
 template <typename Member>
 Field field(const char* key, const char* guard, Member ConnectionSettings::*member, long value) {
-    return {key, guard, [member](const ConnectionSettings& s) { return std::to_string(s.*member); },
-            [member, value](ConnectionSettings& s) { s.*member = static_cast<Member>(value); },
+    using Value = typename Member::value_type;
+    return {key, guard,
+            [member](const ConnectionSettings& s) { return std::to_string((s.*member).load()); },
+            [member, value](ConnectionSettings& s) { s.*member = static_cast<Value>(value); },
             [key, value](IProfile& p) { p.addOrReplaceElementWithKey(key, value); }};
 }
 
-Field field(const char* key, const char* guard, std::string ConnectionSettings::*member,
+Field field(const char* key, const char* guard, SettingText ConnectionSettings::*member,
             std::string value) {
-    return {key, guard, [member](const ConnectionSettings& s) { return s.*member; },
+    return {key, guard, [member](const ConnectionSettings& s) { return (s.*member).text(); },
             [member, value](ConnectionSettings& s) { s.*member = value; },
             [key, value](IProfile& p) { p.addOrReplaceElementWithKey(key, value); }};
 }
@@ -234,7 +238,8 @@ TEST_F(SettingsTest, EveryFieldSavesAndLoadsBackWithItsOwnValue) {
         ConnectionSettings s(profile());
         for (const Field& f : fields)
             f.set(s);
-        s.comPortAvailable.fill(1);
+        for (auto& available : s.comPortAvailable)
+            available = 1;
         s.save();
     }
     IProfile p = profile();
@@ -247,7 +252,7 @@ TEST_F(SettingsTest, EveryFieldSavesAndLoadsBackWithItsOwnValue) {
         f.set(expected);
         EXPECT_EQ(f.get(loaded), f.get(expected)) << f.key;
     }
-    for (auto available : loaded.comPortAvailable)
+    for (const auto& available : loaded.comPortAvailable)
         EXPECT_EQ(available, 0);
 }
 
@@ -282,6 +287,41 @@ TEST_F(SettingsTest, EachGuardedGroupLoadsOnlyWhenItsGuardKeyIsStored) {
             }
         }
     }
+}
+
+// OK writes the record on the main thread while the camera thread reads it. Every field is
+// read here as often as it is written, with no other hand-over between the two threads, so
+// ThreadSanitizer reports any field whose access is not safe by itself.
+TEST_F(SettingsTest, EveryFieldMayBeReadWhileAnotherThreadWritesIt) {
+    const auto fields = allFields();
+    ConnectionSettings s(profile());
+    ConnectionSettings defaults(profile());
+    ConnectionSettings changed(profile());
+    for (const Field& f : fields)
+        f.set(changed);
+    std::atomic<bool> writing{true};
+    std::vector<std::string> torn;
+    std::thread reader([&] {
+        do {
+            for (const Field& f : fields) {
+                const std::string value = f.get(s);
+                if (value != f.get(defaults) && value != f.get(changed))
+                    torn.push_back(std::string(f.key) + ": " + value);
+            }
+            for (const auto& available : s.comPortAvailable)
+                if (available != 0 && available != 1)
+                    torn.push_back("comPortAvailable");
+        } while (writing);
+    });
+    for (int round = 0; round < 100; ++round) {
+        for (const Field& f : fields)
+            f.set(s);
+        for (auto& available : s.comPortAvailable)
+            available = 1;
+    }
+    writing = false;
+    reader.join();
+    EXPECT_TRUE(torn.empty()) << torn.front();
 }
 
 TEST_F(SettingsTest, SaveReplacesTheFileOnceAndKeepsWhatOthersWroteSince) {

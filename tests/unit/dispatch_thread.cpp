@@ -125,6 +125,26 @@ TEST(CameraThreadTest, QueuedRequestsRunBeforeTheCameraCloses) {
     EXPECT_EQ(lines, expected);
 }
 
+// The main window waits for its camera threads before it goes: the wait returns with every
+// camera object closed, the one replaced behind a queued request and the one deleted at once.
+TEST(CameraThreadTest, WaitingForAWindowsThreadsReturnsOnceEachHasClosedItsCamera) {
+    RecordingWindow window;
+    window.settings().cameraType = kodakDC210;
+    window.settings().pauseBetweenCommands = 1; // the close waits behind the request
+    auto* replaced = new CameraThread(&window);
+    replaced->start();
+    ASSERT_TRUE(runMainLoopUntil([&] { return replaced->camera.load() != nullptr; }));
+    replaced->camera.load()->postRequest(1004, 0);
+    delete replaced;
+    window.settings().cameraType = olympus;
+    auto* current = new CameraThread(&window);
+    current->start();
+    delete current; // with or without its camera made yet
+    CameraThread::waitForThreadsOf(&window);
+    EXPECT_EQ(window.countLines("-> destructing camera object window"), 2);
+    EXPECT_EQ(window.queueButton().text(), "0");
+}
+
 // A scripted camera on a thread of its own, as the camera connection thread keeps it.
 class CameraOnItsThread {
 public:

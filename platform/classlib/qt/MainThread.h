@@ -22,3 +22,6 @@ std::shared_ptr<MessageQueue> mainQueue();
 bool runOnMainThread(const std::function<void()>& function);
 // Queues the function for the main thread without waiting.
 void postToMainThread(std::function<void()> function);
+// On the main thread, once the application exists: carries out what is queued for it, and what
+// arrives, until done() holds. Qt's own events wait meanwhile.
+void serveMainQueueUntil(const std::function<bool()>& done);
