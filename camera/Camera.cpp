@@ -215,28 +215,36 @@ Camera::TransferFile Camera::openTransferFile(const std::string& path, HFILE& fi
     return TransferFile::failed;
 }
 
+std::string Camera::closePartialFile(HFILE& file, const std::string& path, bool replace,
+                                     bool complete) {
+    // Bytes still held in the handle reach the disk only now; a full disk found then loses the
+    // file as surely as a short write. Synced before it takes its name, the file is whole under
+    // that name even when the machine stops.
+    const APIRET flushRc = DosResetBuffer(file);
+    const APIRET closeRc = DosClose(file);
+    file = NULLHANDLE;
+    if (!complete)
+        return {};
+    if (flushRc != 0)
+        return "...ERROR: DosResetBuffer() returned rc==" + std::to_string(flushRc);
+    if (closeRc != 0)
+        return "...ERROR: DosClose() returned rc==" + std::to_string(closeRc);
+    if (const APIRET rc = putInPlace(path, replace); rc != 0)
+        return "...ERROR: the file could not take its name, rc==" + std::to_string(rc);
+    return {};
+}
+
 bool Camera::saveTransferFile(HFILE& file, std::unique_ptr<unsigned char[]> buffer,
                               std::uint32_t size, const std::string& path) {
     ULONG written = 0;
     DosWrite(file, buffer.get(), size, &written);
     buffer.reset();
-    // Bytes still held in the handle reach the disk only now; a full disk found then loses the
-    // picture as surely as a short write. Synced before it takes the picture's name, the file
-    // is whole under that name even when the machine stops.
-    const APIRET flushRc = DosResetBuffer(file);
-    const APIRET closeRc = DosClose(file);
-    file = NULLHANDLE;
-    std::string error;
-    if (written != size)
+    const bool whole = written == size;
+    std::string error =
+        closePartialFile(file, path, mainWindow->settings().overwriteDuplicates, whole);
+    if (!whole)
         error =
             "...ERROR: wrote " + std::to_string(written) + " of " + std::to_string(size) + " bytes";
-    else if (flushRc != 0)
-        error = "...ERROR: DosResetBuffer() returned rc==" + std::to_string(flushRc);
-    else if (closeRc != 0)
-        error = "...ERROR: DosClose() returned rc==" + std::to_string(closeRc);
-    else if (const APIRET rc = putInPlace(path, mainWindow->settings().overwriteDuplicates);
-             rc != 0)
-        error = "...ERROR: the file could not take its name, rc==" + std::to_string(rc);
     if (!error.empty()) {
         log(std::string("Unable to save the file."), error);
         return false;

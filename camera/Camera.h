@@ -95,6 +95,11 @@ public:
     // Nothing under path itself changes.
     enum class TransferFile { opened, exists, failed };
     TransferFile openTransferFile(const std::string& path, HFILE& file);
+    // Syncs and closes the partial file of path (leaving file NULLHANDLE) and, when `complete`,
+    // puts it under path as putInPlace does. Empty when all went well, else the debug text of the
+    // first step that failed; a file that is not complete is only closed.
+    static std::string closePartialFile(HFILE& file, const std::string& path, bool replace,
+                                        bool complete);
     // Writes size bytes, frees the buffer, closes the file (leaving file NULLHANDLE) and puts it
     // under path; true (and logged either way) when every byte reached the disk under that name.
     // After a failure what was written stays in the partial file.

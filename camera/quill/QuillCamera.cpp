@@ -325,19 +325,9 @@ bool QuillCamera::getColourThumbnail(std::uint32_t objectNumber) {
                             std::to_string(size) + " bytes");
             }
         }
-        // Written bytes may reach the disk only now; a full disk found here is a lost file too.
-        const APIRET flushRc = DosResetBuffer(file);
-        const APIRET closeRc = DosClose(file);
-        APIRET placeRc = 0;
-        if (wroteAll && flushRc != 0)
-            log(std::string("Unable to save the thumbnail file."),
-                "...ERROR: DosResetBuffer() returned rc==" + std::to_string(flushRc));
-        else if (wroteAll && closeRc != 0)
-            log(std::string("Unable to save the thumbnail file."),
-                "...ERROR: DosClose() returned rc==" + std::to_string(closeRc));
-        else if (wroteAll && (placeRc = putInPlace(name, true)) != 0)
-            log(std::string("Unable to save the thumbnail file."),
-                "...ERROR: the file could not take its name, rc==" + std::to_string(placeRc));
+        const std::string error = closePartialFile(file, name, true, wroteAll);
+        if (!error.empty())
+            log(std::string("Unable to save the thumbnail file."), error);
         else if (wroteAll) {
             log(std::string("Finished transfering thumbnail."));
             fetched = true;
