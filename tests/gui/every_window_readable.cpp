@@ -209,6 +209,7 @@ TEST_F(EveryWindowReadable, EveryMessageBoxTheProgramRaises) {
     // it is done, and only then may it go.
     ASSERT_TRUE(appWaitUntil([&] { return count() == 4 && window->startUpFinished(); }));
     window.reset();
+    appEndPendingExit();
     appWriteFile("zotra.ini", "[ZOTRA Main Window]\nx1=10\n");
     runZotra();
     ASSERT_EQ(count(), 5u);

@@ -30,19 +30,9 @@ namespace {
 
 constexpr auto waitLimit = std::chrono::seconds(60);
 
-// An exit the program asks for while no main loop runs (its main window closed) would end the
-// next loop to start, a modal box's, at once. A turn of the real main loop takes it, as the
-// program's own loop would: whatever is queued runs, then the loop ends at an exit of its own.
-void takePendingExit() {
-    ITestSupport::processEvents();
-    IApplication::current().exit(0);
-    IApplication::current().run();
-}
-
 // Runs events until the condition holds or the limit has passed; the condition's last value.
 // Nothing runs after it holds, so the test finds things as they were then.
 bool runEventsUntil(const std::function<bool()>& condition) {
-    takePendingExit();
     const auto deadline = std::chrono::steady_clock::now() + waitLimit;
     while (std::chrono::steady_clock::now() < deadline) {
         // A few passes, each waiting for the next event or a short tick, between clock checks.
@@ -53,6 +43,12 @@ bool runEventsUntil(const std::function<bool()>& condition) {
 }
 
 } // namespace
+
+void appEndPendingExit() {
+    ITestSupport::processEvents();
+    IApplication::current().exit(0);
+    IApplication::current().run();
+}
 
 ::testing::AssertionResult appWaitUntil(const std::function<bool()>& condition) {
     if (runEventsUntil(condition))

@@ -27,6 +27,12 @@ private:
     std::filesystem::path path_;
 };
 
+// An exit the program asked for while no main loop ran (a main window that closed itself) would
+// end the next loop to start, a message box's, at once. A turn of the real main loop takes it, as
+// the program's own loop would: what is queued runs, then the loop ends at an exit of its own.
+// Only where no box is on its way: an exit ends every loop that runs, a box's too.
+void appEndPendingExit();
+
 // Runs the main thread's events until the condition, tested on the main thread between them,
 // holds. A wait that runs out (a generous limit) fails, and ASSERT_TRUE(appWaitUntil(...)) shows
 // the condition it waited for.
